@@ -32,7 +32,7 @@ function(tallowby_gtests dir)
     target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     target_compile_definitions(${exe} PRIVATE TALLOWBY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${layer};qtfree")
+                         PROPERTIES LABELS qtfree)
   endforeach()
 endfunction()
 
