@@ -1,0 +1,81 @@
+#include "engine/TextEncodeByScript.h"
+
+#include "engine/TEBS.h"
+#include "helpers/WenlosHandyStuff.h"
+
+namespace {
+
+// U+FFFD REPLACEMENT CHARACTER.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+TextEncodeByScript::TextEncodeByScript(const String& name) : name(name) {}
+
+TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name) : name(name) {
+  Quibbet text = script;
+  // Bytes read from a file carry no form of their own; a script is UTF-8 unless its mark says otherwise.
+  if (text.UTF() == 0) text.SetUTF(8);
+  text = text.Mid(text.EncodingReadBOM() + 1);
+  WenlosHandyStuff::Assert(text.UTF() == 8, String("Bad Encoding!"));
+  if (text.Verify() > 0) {
+    WenlosHandyStuff::BeepBox(std::string_view("This file is damaged!"));
+    return;
+  }
+  TEBS::Init();
+  ToUni = std::make_unique<UnicodeStuff::MatchTable>();
+  FromUni = std::make_unique<UnicodeStuff::MatchTable>();
+  for (int b = 128; b <= 255; ++b) FromUni->Add(std::string(1, static_cast<char>(b)), kReplacement);
+
+  Quibbet marker;  // the substitute marker, set by a line whose Unicode side is U+FFFD
+  const std::string_view all = text.View();
+  size_t start = 0;
+  for (;;) {
+    const size_t lf = all.find('\n', start);
+    const Quibbet line = TEBS::StripComment(text.Mid(static_cast<int64_t>(start) + 1,
+                                                     lf == std::string_view::npos ? Quibbet::kToEnd
+                                                                                  : static_cast<int64_t>(lf - start)));
+    const std::string_view fields = line.View();
+    const size_t eq1 = fields.find('=');
+    std::string_view left = fields.substr(0, eq1), right;
+    if (eq1 != std::string_view::npos) {
+      right = fields.substr(eq1 + 1);
+      right = right.substr(0, right.find('='));
+    }
+    const Quibbet L = TEBS::DecodeEntities(Quibbet(left).Trim());
+    const Quibbet R = TEBS::DecodeEntities(Quibbet(right).Trim());
+    if (!IsEmpty(L) || !IsEmpty(R)) {
+      if (R == kReplacement) marker = L;
+      const Quibbet Lb = L.ConvertTo(0, true);
+      if (marker != nullptr) FromUni->Add(Lb.View(), marker.View());
+      FromUni->Add(R.View(), Lb.View());
+      ToUni->Add(R.View(), kReplacement);
+      ToUni->Add(Lb.View(), R.View());
+    }
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  if (marker != nullptr)
+    for (int b = 128; b <= 255; ++b) {
+      const std::string byte(1, static_cast<char>(b));
+      if (!ToUni->Contains(byte)) ToUni->Add(byte, marker.View());
+    }
+  ToUni->Compress();
+  FromUni->Compress();
+}
+
+TextEncodeByScript::~TextEncodeByScript() = default;
+
+bool TextEncodeByScript::Valid() const { return ToUni && FromUni; }
+
+String TextEncodeByScript::CustomToUTF8(const String& s) const {
+  if (!ToUni) return String(s.Bytes(), Encodings::UTF8());
+  const Quibbet utf8 = UnicodeStuff::NFD(Quibbet(ToUni->ReplaceAll(s.View())));
+  return String(std::move(Quibbet(utf8)).TakeString(), Encodings::UTF8());
+}
+
+String TextEncodeByScript::UTF8ToCustom(const String& s) const {
+  const Quibbet decomposed = UnicodeStuff::NFD(Quibbet(s.View()));
+  if (!FromUni) return String(decomposed.ToString());
+  return String(FromUni->ReplaceAll(decomposed.View()));
+}

@@ -1,0 +1,35 @@
+// A custom encoding defined by a user's script file: lines "custom = Unicode" read into two longest-match
+// tables, one for each direction. UTF-8 handed out is decomposed (NFD); UTF-8 taken in is decomposed before
+// it is matched.
+#pragma once
+
+#include <memory>
+
+#include "engine/UnicodeStuff.h"
+#include "platform/String.h"
+#include "quibbet/Quibbet.h"
+
+class TextEncodeByScript {
+ public:
+  // Reads the script (UTF-8, LF-separated lines). A damaged script is reported and leaves no tables.
+  TextEncodeByScript(const Quibbet& script, const String& name);
+  virtual ~TextEncodeByScript();
+  TextEncodeByScript(const TextEncodeByScript&) = delete;
+  TextEncodeByScript& operator=(const TextEncodeByScript&) = delete;
+
+  // Both tables were built.
+  virtual bool Valid() const;
+  // Custom bytes to UTF-8 (decomposed); the result is tagged UTF-8.
+  virtual String CustomToUTF8(const String& s) const;
+  // UTF-8 (decomposed first) to custom bytes; the result is untagged.
+  virtual String UTF8ToCustom(const String& s) const;
+
+  String name;
+
+ protected:
+  // Only the name: no tables.
+  explicit TextEncodeByScript(const String& name);
+
+  std::unique_ptr<UnicodeStuff::MatchTable> ToUni;    // custom bytes to UTF-8
+  std::unique_ptr<UnicodeStuff::MatchTable> FromUni;  // UTF-8 to custom bytes
+};
