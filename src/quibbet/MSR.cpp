@@ -1,0 +1,152 @@
+#include "quibbet/MSR.h"
+
+#include <cstring>
+
+void MSR::Add(const Quibbet& search, const Quibbet& replacement) {
+  if (search.Length() == 0) return;
+  dict_->Set(search.View(), replacement);
+}
+
+void MSR::AddStr(std::string_view search, std::string_view replacement) {
+  if (search.empty()) return;
+  dict_->Set(search, Quibbet(replacement));
+}
+
+bool MSR::AddFirst(std::string_view search, std::string_view replacement) {
+  if (search.empty()) return false;
+  return dict_->SetIfAbsent(search, Quibbet(replacement));
+}
+
+namespace {
+
+size_t PutUTF8(uint32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+int HexDigit(uint8_t b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+size_t MSR::DecodeEntity(std::string_view text, char* utf8, size_t* utf8Length) {
+  if (text.size() < 4 || text[0] != '&') return 0;
+  if (text[1] != '#') {
+    static constexpr struct {
+      std::string_view name;
+      char ch;
+    } kNamed[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (const auto& e : kNamed) {
+      if (text.substr(0, e.name.size()) == e.name) {
+        utf8[0] = e.ch;
+        *utf8Length = 1;
+        return e.name.size();
+      }
+    }
+    return 0;
+  }
+  bool hex = text[2] == 'x';
+  size_t i = hex ? 3 : 2;
+  size_t firstDigit = i;
+  uint32_t value = 0;
+  bool tooBig = false;
+  for (; i < text.size(); ++i) {
+    uint8_t b = static_cast<uint8_t>(text[i]);
+    int d = hex ? HexDigit(b) : (b >= '0' && b <= '9' ? b - '0' : -1);
+    if (d < 0) break;
+    value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+    if (value > 0x10FFFF) {
+      tooBig = true;
+      value = 0x110000;  // keeps the product from overflowing while the digits run on
+    }
+  }
+  if (i == firstDigit || i >= text.size() || text[i] != ';') return 0;
+  if (tooBig || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *utf8Length = PutUTF8(value, utf8);
+  return i + 1;
+}
+
+bool MSR::ReplaceAll(std::string_view data, std::string& out) const {
+  const quibbet_detail::KeyTrie& trie = dict_->Trie();
+  const bool entities = XMLEntity;
+  if (trie.Empty() && !entities) return false;
+
+  const uint8_t* const begin = reinterpret_cast<const uint8_t*>(data.data());
+  const uint8_t* const end = begin + data.size();
+  bool starts[256];
+  for (int b = 0; b < 256; ++b) starts[b] = trie.Starts(static_cast<uint8_t>(b));
+  if (entities) starts[static_cast<uint8_t>('&')] = true;
+  const bool onlyEntities = trie.Empty();
+
+  const uint8_t* copied = begin;
+  bool any = false;
+  const uint8_t* p = begin;
+  for (;;) {
+    if (onlyEntities) {
+      const void* hit = p < end ? std::memchr(p, '&', static_cast<size_t>(end - p)) : nullptr;
+      p = hit ? static_cast<const uint8_t*>(hit) : end;
+    } else if (entities) {
+      while (p < end && !starts[*p]) ++p;
+    } else {
+      p = trie.NextStart(p, end);
+    }
+    if (p >= end) break;
+
+    int32_t id = -1;
+    size_t keyLen = onlyEntities ? 0 : trie.Longest(p, end, &id);
+    char decoded[4];
+    size_t decodedLen = 0;
+    size_t entityLen = 0;
+    if (entities && *p == '&')
+      entityLen = DecodeEntity(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p)),
+                               decoded, &decodedLen);
+    if (keyLen == 0 && entityLen == 0) {
+      ++p;
+      continue;
+    }
+    if (!any) {
+      out.reserve(out.size() + data.size());
+      any = true;
+    }
+    out.append(reinterpret_cast<const char*>(copied), static_cast<size_t>(p - copied));
+    if (keyLen >= entityLen) {
+      out.append(dict_->ValueOfId(id).View());
+      p += keyLen;
+    } else {
+      out.append(decoded, decodedLen);
+      p += entityLen;
+    }
+    copied = p;
+  }
+  if (!any) return false;
+  out.append(reinterpret_cast<const char*>(copied), static_cast<size_t>(end - copied));
+  return true;
+}
+
+Quibbet MSR::ReplaceAll(const Quibbet& data) const {
+  std::string out;
+  if (!ReplaceAll(data.View(), out)) return data;
+  return Quibbet(std::move(out), data.UTF(), data.BigEndian());
+}

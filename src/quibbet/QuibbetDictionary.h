@@ -1,0 +1,283 @@
+// QuibbetDictionary: objects stored under byte keys, with exact lookups, longest-match search and a
+// navigator that visits the keys in ascending byte order.
+//
+// A value is stored by value (V); for shared objects use a pointer type such as std::shared_ptr<T>.
+// The address of a stored value stays the same until its key is removed, so callers may compare the
+// pointers that searches return to tell stored objects apart.
+//
+// The empty key can be stored and looked up exactly, but searches never find it: a key of no bytes
+// would match everywhere and advance nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quibbet/Quibbet.h"
+
+namespace quibbet_detail {
+
+// Compiled longest-match structure over a set of keys; key i of the build list gets the id i.
+class KeyTrie {
+ public:
+  // Keys must be in ascending byte order, unique and not empty.
+  void Build(const std::vector<std::string_view>& sortedKeys);
+  void Clear();
+  bool Empty() const { return nodes_.size() <= 1; }
+
+  // Length of the longest key that begins at p and ends by `end`, with its id in *id; 0 when none.
+  // A key with the id `skip` is never taken.
+  size_t Longest(const uint8_t* p, const uint8_t* end, int32_t* id, int32_t skip = -1) const {
+    uint32_t n = 0;
+    size_t best = 0;
+    for (const uint8_t* s = p; s < end;) {
+      const Node& nd = nodes_[n];
+      unsigned off = static_cast<unsigned>(*s) - nd.lo;
+      if (off >= nd.count) break;
+      uint32_t c = kids_[nd.base + off];
+      if (c == 0) break;
+      n = c;
+      ++s;
+      int32_t k = nodes_[n].id;
+      if (k >= 0 && k != skip) {
+        best = static_cast<size_t>(s - p);
+        *id = k;
+      }
+    }
+    return best;
+  }
+
+  // Whether some key begins with the byte b.
+  bool Starts(uint8_t b) const { return starts_[b]; }
+  // The first position at or after p where a key begins that fits by `end` (end when none), with the
+  // longest key there in *length and *id.
+  const uint8_t* Find(const uint8_t* p, const uint8_t* end, size_t* length, int32_t* id,
+                      int32_t skip = -1) const;
+  // The next byte at or after p that begins some key (end when none).
+  const uint8_t* NextStart(const uint8_t* p, const uint8_t* end) const;
+
+ private:
+  struct Node {
+    uint32_t base = 0;   // first slot of the children in kids_
+    uint16_t count = 0;  // slots for the bytes lo .. lo + count - 1 (0 = a leaf)
+    uint8_t lo = 0;
+    int32_t id = -1;     // the key ending here, -1 when none
+  };
+  std::vector<Node> nodes_{Node{}};
+  std::vector<uint32_t> kids_;  // child node index per slot, 0 for none (node 0 is the root)
+  bool starts_[256] = {};
+  int startCount_ = 0;
+  uint8_t onlyStart_ = 0;  // the single first byte when startCount_ is 1
+};
+
+template <class V>
+bool IsNilValue(const V& v) {
+  if constexpr (requires { v.IsNil(); })
+    return v.IsNil();
+  else if constexpr (requires { v == nullptr; })
+    return v == nullptr;
+  else
+    return false;
+}
+
+}  // namespace quibbet_detail
+
+template <class V>
+class QuibbetNavigator;
+
+template <class V = Quibbet>
+class QuibbetDictionary {
+ public:
+  using Value_t = V;
+  using Map = std::map<std::string, V, std::less<>>;
+
+  QuibbetDictionary() = default;
+  QuibbetDictionary(const QuibbetDictionary& o) : map_(o.map_) {}
+  QuibbetDictionary& operator=(const QuibbetDictionary& o) {
+    map_ = o.map_;
+    dirty_ = true;
+    return *this;
+  }
+
+  // --- Exact access ---------------------------------------------------------------------------
+  int64_t Count() const { return static_cast<int64_t>(map_.size()); }
+  bool HasKey(std::string_view key) const { return map_.find(key) != map_.end(); }
+  // Assigning form: true makes the key present (with a default value when it was absent), false
+  // removes it.
+  void HasKey(std::string_view key, bool present) {
+    if (present) {
+      if (!HasKey(key)) Set(key, V{});
+    } else {
+      Remove(key);
+    }
+  }
+  const V* Find(std::string_view key) const {
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  V* Find(std::string_view key) {
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  // The stored value, or V{} (nil) when the key is absent.
+  V Value(std::string_view key) const {
+    const V* v = Find(key);
+    return v ? *v : V{};
+  }
+  // Stores the value under the key, replacing an earlier one; the address of a replaced value stays.
+  void Set(std::string_view key, V value) {
+    auto it = map_.find(key);
+    if (it != map_.end()) {
+      it->second = std::move(value);
+    } else {
+      map_.emplace(std::string(key), std::move(value));
+      dirty_ = true;
+    }
+  }
+  // Stores the value unless the key is present already; answers whether it stored.
+  bool SetIfAbsent(std::string_view key, V value) {
+    if (HasKey(key)) return false;
+    Set(key, std::move(value));
+    return true;
+  }
+  bool Remove(std::string_view key) {
+    auto it = map_.find(key);
+    if (it == map_.end()) return false;
+    map_.erase(it);
+    dirty_ = true;
+    return true;
+  }
+  void Clear() {
+    map_.clear();
+    dirty_ = true;
+  }
+  // Store under a text key / a byte-string key; a nil value removes the key.
+  void ValueStr(std::string_view key, V value) {
+    if (quibbet_detail::IsNilValue(value))
+      Remove(key);
+    else
+      Set(key, std::move(value));
+  }
+  void ValueTarn(const Quibbet& key, V value) { ValueStr(key.View(), std::move(value)); }
+
+  // --- Longest-match search -------------------------------------------------------------------
+  // The first position at or after start (1-based) at which a key begins, among the `length` bytes
+  // from start (kToEnd: to the end); 0 when there is none. *foundLength gets the length of the
+  // longest key there and *found its stored value; a value whose address is `ignore` is never
+  // taken.
+  int64_t SearchObj(std::string_view data, const V* ignore, int64_t start, int64_t length,
+                    int64_t& foundLength, const V*& found) const {
+    foundLength = 0;
+    found = nullptr;
+    Compile();
+    int64_t size = static_cast<int64_t>(data.size());
+    if (start < 1) start = 1;
+    if (start > size || length <= 0) return 0;
+    int64_t stop = (length >= Quibbet::kToEnd || length > size - start + 1) ? size + 1 : start + length;
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(data.data());
+    int32_t skip = -1;
+    if (ignore) {
+      for (size_t i = 0; i < ids_.size(); ++i)
+        if (ids_[i] == ignore) skip = static_cast<int32_t>(i);
+    }
+    size_t len = 0;
+    int32_t id = -1;
+    const uint8_t* end = base + (stop - 1);
+    const uint8_t* p = trie_.Find(base + (start - 1), end, &len, &id, skip);
+    if (p == end) return 0;
+    foundLength = static_cast<int64_t>(len);
+    found = ids_[static_cast<size_t>(id)];
+    return (p - base) + 1;
+  }
+  int64_t SearchObj(const Quibbet& data, const V* ignore, int64_t start, int64_t length,
+                    int64_t& foundLength, const V*& found) const {
+    return SearchObj(data.View(), ignore, start, length, foundLength, found);
+  }
+  // The same search without the value.
+  int64_t Search(const Quibbet& data, int64_t start, int64_t length = Quibbet::kToEnd) const {
+    int64_t len;
+    return Search(data, start, length, len);
+  }
+  int64_t Search(const Quibbet& data, int64_t start, int64_t length, int64_t& foundLength) const {
+    const V* found;
+    return SearchObj(data.View(), nullptr, start, length, foundLength, found);
+  }
+
+  // Builds the search structure now (it is otherwise built by the first search after a change).
+  void Compress() const { Compile(); }
+
+  // --- Walking ----------------------------------------------------------------------------------
+  QuibbetNavigator<V> Navigate() const { return QuibbetNavigator<V>(this); }
+  const Map& Entries() const { return map_; }
+
+  // The compiled structure behind the searches, for scanners that keep their own loop; ids index
+  // ValueOfId.
+  const quibbet_detail::KeyTrie& Trie() const {
+    Compile();
+    return trie_;
+  }
+  const V& ValueOfId(int32_t id) const { return *ids_[static_cast<size_t>(id)]; }
+
+ private:
+  void Compile() const {
+    if (!dirty_) return;
+    std::vector<std::string_view> keys;
+    keys.reserve(map_.size());
+    ids_.clear();
+    ids_.reserve(map_.size());
+    for (const auto& [k, v] : map_) {
+      if (k.empty()) continue;
+      keys.push_back(k);
+      ids_.push_back(&v);
+    }
+    trie_.Build(keys);
+    dirty_ = false;
+  }
+
+  Map map_;
+  mutable quibbet_detail::KeyTrie trie_;
+  mutable std::vector<const V*> ids_;
+  mutable bool dirty_ = true;
+};
+
+// Visits a dictionary's keys in ascending byte order. Changing the dictionary while walking is
+// allowed: the walk goes on after the current key.
+template <class V>
+class QuibbetNavigator {
+ public:
+  explicit QuibbetNavigator(const QuibbetDictionary<V>* dict) : dict_(dict) {}
+
+  // Moves to the next key; false after the last one.
+  bool MoveNext() {
+    const auto& m = dict_->Entries();
+    auto it = started_ ? m.upper_bound(name_) : m.begin();
+    started_ = true;
+    if (it == m.end()) {
+      done_ = true;
+      name_.clear();
+      return false;
+    }
+    name_ = it->first;
+    return true;
+  }
+  // The current key's bytes (tagged UTF-8).
+  Quibbet Name() const { return done_ || !started_ ? Quibbet() : Quibbet(std::string_view(name_)); }
+  std::string_view Key() const { return name_; }
+  // The current value, or nullptr when there is none.
+  const V* ValuePtr() const { return done_ || !started_ ? nullptr : dict_->Find(name_); }
+  // The current value, V{} when there is none.
+  V Value() const {
+    const V* v = ValuePtr();
+    return v ? *v : V{};
+  }
+
+ private:
+  const QuibbetDictionary<V>* dict_;
+  std::string name_;
+  bool started_ = false;
+  bool done_ = false;
+};
