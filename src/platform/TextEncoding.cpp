@@ -1,0 +1,693 @@
+#include "platform/TextEncoding.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/String.h"
+
+namespace {
+
+struct Row {
+  uint32_t base;
+  const char* internetName;
+  const char* icu;
+  const char* iconv;
+};
+
+// The legacy encodings in the order the program offers them; each is variant 0, format 0.
+// Windows ANSI and Windows Latin1 share base 0x500 and so are one encoding.
+constexpr Row kLegacy[] = {
+    {0x600, "US-ASCII", "US-ASCII", ""},  // ASCII
+    {0x0, "macintosh", "macos-0_2-10.2", ""},  // Mac Roman
+    {0x410, "IBM850", "ibm-850_P100-1995", ""},  // DOS Latin1
+    {0x1, "x-mac-japanese", "", ""},  // Japanese
+    {0x2, "x-mac-chinesetrad", "", ""},  // Chinese Traditional
+    {0x419, "IBM864", "ibm-864_X110-1999", ""},  // DOS Arabic
+    {0x406, "IBM775", "ibm-775_P100-1996", ""},  // DOS BalticRim
+    {0x418, "IBM863", "ibm-863_P100-1995", ""},  // DOS CanadianFrench
+    {0x421, "GBK", "windows-936-2000", ""},  // DOS ChineseSimplified
+    {0x423, "Big5", "windows-950-2000", ""},  // DOS ChineseTraditional
+    {0x413, "IBM855", "ibm-855_P100-1995", ""},  // DOS Cyrillic
+    {0x405, "IBM737", "ibm-737_P100-1997", ""},  // DOS Greek
+    {0x411, "cp851", "ibm-851_P100-1995", ""},  // DOS Greek1
+    {0x41C, "IBM869", "ibm-869_P100-1995", ""},  // DOS Greek2
+    {0x417, "IBM862", "ibm-862_P100-1995", ""},  // DOS Hebrew
+    {0x416, "IBM861", "ibm-861_P100-1995", ""},  // DOS Icelandic
+    {0x420, "Shift_JIS", "ibm-943_P15A-2003", ""},  // DOS Japanese
+    {0x422, "KSC_5601", "windows-949-2000", ""},  // DOS Korean
+    {0x412, "IBM852", "ibm-852_P100-1995", ""},  // DOS Latin2
+    {0x400, "IBM437", "ibm-437_P100-1995", ""},  // DOS LatinUS
+    {0x41A, "IBM865", "ibm-865_P100-1995", ""},  // DOS Nordic
+    {0x415, "IBM860", "ibm-860_P100-1995", ""},  // DOS Portuguese
+    {0x41B, "IBM866", "ibm-866_P100-1995", ""},  // DOS Russian
+    {0x41D, "windows-874", "windows-874-2000", ""},  // DOS Thai
+    {0x414, "IBM857", "ibm-857_P100-1995", ""},  // DOS Turkish
+    {0x201, "ISO-8859-1", "ISO-8859-1", ""},  // ISO Latin1
+    {0x202, "ISO-8859-2", "ibm-912_P100-1995", ""},  // ISO Latin2
+    {0x203, "ISO-8859-3", "ibm-913_P100-2000", ""},  // ISO Latin3
+    {0x204, "ISO-8859-4", "ibm-914_P100-1995", ""},  // ISO Latin4
+    {0x209, "ISO-8859-9", "ibm-920_P100-1995", ""},  // ISO Latin5
+    {0x20A, "ISO-8859-10", "iso-8859_10-1998", ""},  // ISO Latin6
+    {0x20D, "ISO-8859-13", "ibm-921_P100-1995", ""},  // ISO Latin7
+    {0x20E, "ISO-8859-14", "iso-8859_14-1998", ""},  // ISO Latin8
+    {0x20F, "ISO-8859-15", "ibm-923_P100-1998", ""},  // ISO Latin9
+    {0x206, "ISO-8859-6", "ibm-1089_P100-1995", ""},  // ISO LatinArabic
+    {0x205, "ISO-8859-5", "ibm-915_P100-1995", ""},  // ISO LatinCyrillic
+    {0x207, "ISO-8859-7", "ibm-9005_X110-2007", ""},  // ISO LatinGreek
+    {0x208, "ISO-8859-8", "ibm-5012_P100-1999", ""},  // ISO LatinHebrew
+    {0x4, "x-mac-arabic", "", ""},  // Mac Arabic
+    {0x18, "x-mac-armenian", "", ""},  // Mac Armenian
+    {0x13, "x-mac-burmese", "", ""},  // Mac Burmese
+    {0x27, "x-mac-celtic", "", ""},  // Mac Celtic
+    {0x1D, "x-mac-centraleurroman", "macos-29-10.2", ""},  // Mac CentralEurRoman
+    {0x19, "x-mac-chinesesimplified", "", ""},  // Mac ChineseSimplified
+    {0x24, "x-mac-croatian", "", ""},  // Mac Croatian
+    {0x7, "x-mac-cyrillic", "macos-7_3-10.2", ""},  // Mac Cyrillic
+    {0x9, "x-mac-devanagari", "", ""},  // Mac Devanagari
+    {0x22, "x-mac-dingbats", "", ""},  // Mac Dingbats
+    {0x1C, "x-mac-ethiopic", "", ""},  // Mac Ethiopic
+    {0x1F, "x-mac-extarabic", "", ""},  // Mac ExtArabic
+    {0x28, "x-mac-gaelic", "", ""},  // Mac Gaelic
+    {0x17, "x-mac-georgian", "", ""},  // Mac Georgian
+    {0x6, "x-mac-greek", "macos-6_2-10.4", ""},  // Mac Greek
+    {0xB, "x-mac-gujarati", "", ""},  // Mac Gujarati
+    {0xA, "x-mac-gurmukhi", "", ""},  // Mac Gurmukhi
+    {0x5, "x-mac-hebrew", "", ""},  // Mac Hebrew
+    {0xEC, "x-mac-inuit", "", ""},  // Mac Inuit
+    {0x25, "x-mac-icelandic", "", ""},  // Mac Icelandic
+    {0x10, "x-mac-kannada", "", ""},  // Mac Kannada
+    {0x14, "x-mac-khmer", "", ""},  // Mac Khmer
+    {0x3, "x-mac-korean", "", ""},  // Mac Korean
+    {0x16, "x-mac-laotian", "", ""},  // Mac Laotian
+    {0x11, "x-mac-malayalam", "", ""},  // Mac Malayalam
+    {0x1B, "x-mac-mongolian", "", ""},  // Mac Mongolian
+    {0xC, "x-mac-oriya", "", ""},  // Mac Oriya
+    {0x26, "x-mac-romanian", "", ""},  // Mac Romanian
+    {0xA04, "x-mac-roman-latin1", "", ""},  // Mac RomanLatin1
+    {0x12, "x-mac-sinhalese", "", ""},  // Mac Sinhalese
+    {0x21, "x-mac-symbol", "", ""},  // Mac Symbol
+    {0xE, "x-mac-tamil", "", ""},  // Mac Tamil
+    {0xF, "x-mac-telugu", "", ""},  // Mac Telugu
+    {0x15, "x-mac-thai", "", ""},  // Mac Thai
+    {0x1A, "x-mac-tibetan", "", ""},  // Mac Tibetan
+    {0x23, "x-mac-turkish", "macos-35-10.2", ""},  // Mac Turkish
+    {0x1E, "x-mac-vietnamese", "", ""},  // Mac Vietnamese
+    {0x500, "windows-1252", "ibm-5348_P100-1997", ""},  // Windows ANSI
+    {0x506, "windows-1256", "ibm-9448_X100-2005", ""},  // Windows Arabic
+    {0x507, "windows-1257", "ibm-9449_P100-2002", ""},  // Windows BalticRim
+    {0x502, "windows-1251", "ibm-5347_P100-1998", ""},  // Windows Cyrillic
+    {0x503, "windows-1253", "ibm-5349_P100-1998", ""},  // Windows Greek
+    {0x505, "windows-1255", "ibm-9447_P100-2002", ""},  // Windows Hebrew
+    {0x510, "windows-1361", "", "JOHAB"},  // Windows KoreanJohab
+    {0x500, "windows-1252", "ibm-5348_P100-1997", ""},  // Windows Latin1
+    {0x501, "windows-1250", "ibm-5346_P100-1998", ""},  // Windows Latin2
+    {0x504, "windows-1254", "ibm-5350_P100-1998", ""},  // Windows Latin5
+    {0x508, "windows-1258", "ibm-5354_P100-1998", ""},  // Windows Vietnamese
+    {0xA02, "KOI8-R", "ibm-878_P100-1996", ""},  // KOI8_R
+    {0x620, "JIS_X0201", "", ""},  // JIS X0201 76
+    {0x621, "JIS_C6226-1983", "", ""},  // JIS X0208 83
+    {0x622, "x-jis-x0208-1990", "", ""},  // JIS X0208 90
+    {0x623, "JIS_X0212-1990", "jisx-212", ""},  // JIS X0212 90
+    {0x624, "JIS_C6226-1978", "", ""},  // JIS C6226 78
+    {0x630, "GB_2312-80", "ibm-5478_P100-1995", ""},  // GB 2312 80
+    {0x631, "GBK", "windows-936-2000", ""},  // GBK 95
+    {0x640, "x-ksc-5601-1987", "", ""},  // KSC 87
+    {0x641, "JOHAB", "", "JOHAB"},  // KSC 92 Johab
+    {0x651, "x-cns11643-1", "", ""},  // CNS P1
+    {0x652, "x-cns11643-2", "", ""},  // CNS P2
+    {0x653, "x-cns11643-3", "", ""},  // CNS P3
+    {0x820, "ISO-2022-JP", "ISO_2022,locale=ja,version=0", ""},  // ISO 2022 JP
+    {0x821, "ISO-2022-JP-2", "ISO_2022,locale=ja,version=2", ""},  // ISO 2022 JP 2
+    {0x830, "ISO-2022-CN", "ISO_2022,locale=zh,version=0", ""},  // ISO 2022 CN
+    {0x831, "ISO-2022-CN-EXT", "ISO_2022,locale=zh,version=1", ""},  // ISO 2022 CN EXT
+    {0x840, "ISO-2022-KR", "ISO_2022,locale=ko,version=1", ""},  // ISO 2022 KR
+    {0x920, "EUC-JP", "euc-jp-2007", ""},  // EUC JP
+    {0x930, "GB2312", "ibm-1383_P110-1999", ""},  // EUC CN
+    {0x931, "EUC-TW", "euc-tw-2014", ""},  // EUC TW
+    {0x940, "EUC-KR", "ibm-970_P110_P110-2006_U2", ""},  // EUC KR
+    {0xA01, "Shift_JIS", "ibm-943_P15A-2003", ""},  // ShiftJIS
+    {0xA05, "HZ-GB-2312", "HZ", ""},  // HZ GB 2312
+    {0xB01, "x-nextstep", "", ""},  // NextStepLatin
+    {0xC01, "EBCDIC-US", "", "EBCDIC-US"},  // EBCDIC US
+    {0xC02, "IBM037", "ibm-37_P100-1995", ""},  // EBCDIC CP037
+};
+
+struct UnicodeRow {
+  uint32_t base, format;
+  const char* internetName;
+  const char* icu;
+};
+
+constexpr uint32_t kUnicodeBase = 0x100;
+// UTF16 and UCS4 are the machine's own byte order.
+constexpr bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+constexpr UnicodeRow kUnicode[] = {
+    {kUnicodeBase, 2, "UTF-8", "UTF-8"},
+    {kUnicodeBase, 0, "UTF-16", kLittleEndianHost ? "UTF-16LE" : "UTF-16BE"},
+    {kUnicodeBase, 3, "UTF-32", kLittleEndianHost ? "UTF-32LE" : "UTF-32BE"},
+    {0x10000100, 0, "UTF-16BE", "UTF-16BE"},
+    {0x14000100, 0, "UTF-16LE", "UTF-16LE"},
+    {0x18000100, 0, "UTF-32BE", "UTF-32BE"},
+    {0x1C000100, 0, "UTF-32LE", "UTF-32LE"},
+};
+
+// Encodings made for a locale codeset that the table lacks get bases from here on.
+constexpr uint32_t kFirstExtraBase = 0x7F000000;
+
+class Registry {
+ public:
+  static Registry& Instance() {
+    static Registry r;
+    return r;
+  }
+
+  const TextEncoding* Find(uint32_t base, uint32_t variant, uint32_t format) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const TextEncoding* e : all_)
+      if (e->base == base && e->variant == variant && e->format == format) return e;
+    return nullptr;
+  }
+
+  std::vector<const TextEncoding*> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return all_;
+  }
+
+  const TextEncoding* AddExtra(const std::string& name, const std::string& icu, const std::string& iconv) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const TextEncoding* e : all_)
+      if (e->base >= kFirstExtraBase && e->icuName == icu && e->iconvName == iconv) return e;
+    uint32_t base = kFirstExtraBase + static_cast<uint32_t>(storage_.size() - fixedCount_);
+    storage_.emplace_back(base, 0, 0, name, icu, iconv);
+    all_.push_back(&storage_.back());
+    return &storage_.back();
+  }
+
+ private:
+  Registry() {
+    for (const UnicodeRow& u : kUnicode) storage_.emplace_back(u.base, 0, u.format, u.internetName, u.icu, "");
+    for (const Row& r : kLegacy) {
+      bool known = std::any_of(storage_.begin(), storage_.end(),
+                               [&](const TextEncoding& e) { return e.base == r.base && e.format == 0; });
+      if (!known) storage_.emplace_back(r.base, 0, 0, r.internetName, r.icu, r.iconv);
+    }
+    fixedCount_ = storage_.size();
+    for (const TextEncoding& e : storage_) all_.push_back(&e);
+  }
+
+  std::mutex mutex_;
+  std::deque<TextEncoding> storage_;  // never moves its elements
+  std::vector<const TextEncoding*> all_;
+  size_t fixedCount_ = 0;
+};
+
+// ---- ICU ----
+
+// The ICU tables of the IBM PC code pages exchange the controls 0x1A, 0x1C and 0x7F; the program keeps
+// them as in ASCII. `decodeIn` maps source bytes before ICU reads them, `encodeOut` maps what ICU wrote.
+struct ControlFix {
+  bool needed = false;
+  std::array<uint8_t, 256> decodeIn{};
+  std::array<uint8_t, 256> encodeOut{};
+};
+
+ControlFix ComputeControlFix(UConverter* cnv) {
+  ControlFix fix;
+  constexpr uint8_t kControls[] = {0x1A, 0x1C, 0x7F};
+  uint8_t icuCodeOf[256];  // code point ICU gives the byte, for the three controls
+  for (uint8_t b : kControls) {
+    char in = static_cast<char>(b);
+    UChar out[4];
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_resetToUnicode(cnv);
+    int32_t n = ucnv_toUChars(cnv, out, 4, &in, 1, &err);
+    ucnv_resetToUnicode(cnv);
+    if (U_FAILURE(err) || n != 1) return fix;
+    if (out[0] != 0x1A && out[0] != 0x1C && out[0] != 0x7F) return fix;
+    icuCodeOf[b] = static_cast<uint8_t>(out[0]);
+    if (out[0] != b) fix.needed = true;
+  }
+  if (!fix.needed) return fix;
+  for (int i = 0; i < 256; ++i) fix.decodeIn[i] = fix.encodeOut[i] = static_cast<uint8_t>(i);
+  for (uint8_t b : kControls) {
+    // ICU reads byte b as code point icuCodeOf[b] and writes that code point as byte b.
+    fix.decodeIn[icuCodeOf[b]] = b;
+    fix.encodeOut[b] = icuCodeOf[b];
+  }
+  return fix;
+}
+
+struct Counter {
+  int64_t n = 0;
+};
+
+void CountingToU(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
+                 UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
+  ++static_cast<Counter*>(const_cast<void*>(context))->n;
+  static const UChar kReplacement = 0xFFFD;
+  *err = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
+}
+
+void CountingFromU(const void* context, UConverterFromUnicodeArgs* args, const UChar* units, int32_t length,
+                   UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;
+  ++static_cast<Counter*>(const_cast<void*>(context))->n;
+  UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, codePoint, reason, err);
+}
+
+struct UConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using UConverterPtr = std::unique_ptr<UConverter, UConverterCloser>;
+
+bool IsUnicodeForm(const TextEncoding* e) { return e->base == kUnicodeBase || (e->base & 0xFFFF) == kUnicodeBase; }
+
+UConverterPtr OpenIcu(const std::string& name) {
+  if (name.empty()) return nullptr;
+  UErrorCode err = U_ZERO_ERROR;
+  UConverterPtr cnv(ucnv_open(name.c_str(), &err));
+  if (U_FAILURE(err)) return nullptr;
+  return cnv;
+}
+
+// One end of a conversion done by ICU, with its callbacks counting into `counter`.
+struct IcuEnd {
+  UConverterPtr cnv;
+  ControlFix fix;
+
+  bool Open(const TextEncoding* e, Counter* counter) {
+    cnv = OpenIcu(e->icuName);
+    if (!cnv) return false;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setToUCallBack(cnv.get(), CountingToU, counter, nullptr, nullptr, &err);
+    ucnv_setFromUCallBack(cnv.get(), CountingFromU, counter, nullptr, nullptr, &err);
+    if (!IsUnicodeForm(e)) {
+      static const UChar kQuestion[] = {u'?'};
+      ucnv_setSubstString(cnv.get(), kQuestion, 1, &err);
+      fix = ComputeControlFix(cnv.get());
+    }
+    return U_SUCCESS(err);
+  }
+};
+
+constexpr size_t kChunk = size_t{1} << 16;
+
+// Converts the whole input from `from` to `to`, appending to out.
+bool RunIcu(IcuEnd& to, IcuEnd& from, std::string_view in, std::string& out) {
+  size_t used = out.size();
+  size_t minTo = static_cast<size_t>(ucnv_getMinCharSize(to.cnv.get()));
+  out.resize(used + in.size() * std::max<size_t>(minTo, 1) + in.size() / 4 + 64);
+
+  constexpr int kPivot = 8192;
+  UChar pivot[kPivot];
+  UChar* pivotSource = pivot;
+  UChar* pivotTarget = pivot;
+  bool reset = true;
+
+  auto run = [&](const char* s, const char* sl, bool flush) {
+    for (;;) {
+      UErrorCode err = U_ZERO_ERROR;
+      char* t = out.data() + used;
+      ucnv_convertEx(to.cnv.get(), from.cnv.get(), &t, out.data() + out.size(), &s, sl, pivot, &pivotSource,
+                     &pivotTarget, pivot + kPivot, reset, flush, &err);
+      reset = false;
+      size_t before = used;
+      used = static_cast<size_t>(t - out.data());
+      if (to.fix.needed)
+        for (size_t i = before; i < used; ++i)
+          out[i] = static_cast<char>(to.fix.encodeOut[static_cast<uint8_t>(out[i])]);
+      if (err == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(out.size() + out.size() / 2 + 1024);
+        continue;
+      }
+      return U_SUCCESS(err);
+    }
+  };
+
+  bool ok = true;
+  if (!from.fix.needed) {
+    ok = run(in.data(), in.data() + in.size(), true);
+  } else {
+    std::string chunk;
+    size_t pos = 0;
+    do {
+      size_t n = std::min(kChunk, in.size() - pos);
+      chunk.resize(n);
+      for (size_t i = 0; i < n; ++i)
+        chunk[i] = static_cast<char>(from.fix.decodeIn[static_cast<uint8_t>(in[pos + i])]);
+      pos += n;
+      ok = run(chunk.data(), chunk.data() + n, pos == in.size());
+    } while (ok && pos < in.size());
+  }
+  out.resize(used);
+  return ok;
+}
+
+// ---- glibc iconv, through UTF-8 ----
+
+struct IconvEnd {
+  iconv_t toUTF8 = reinterpret_cast<iconv_t>(-1);
+  iconv_t fromUTF8 = reinterpret_cast<iconv_t>(-1);
+  std::string question;  // "?" in the encoding
+
+  IconvEnd() = default;
+  IconvEnd(const IconvEnd&) = delete;
+  IconvEnd& operator=(const IconvEnd&) = delete;
+  ~IconvEnd() {
+    if (toUTF8 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUTF8);
+    if (fromUTF8 != reinterpret_cast<iconv_t>(-1)) iconv_close(fromUTF8);
+  }
+
+  bool Open(const std::string& name) {
+    if (name.empty()) return false;
+    toUTF8 = iconv_open("UTF-8", name.c_str());
+    fromUTF8 = iconv_open(name.c_str(), "UTF-8");
+    if (toUTF8 == reinterpret_cast<iconv_t>(-1) || fromUTF8 == reinterpret_cast<iconv_t>(-1)) return false;
+    int64_t ignored = 0;
+    question = Run(fromUTF8, "?", 1, nullptr, ignored);
+    return true;
+  }
+
+  // Converts all of in; a sequence it cannot take is skipped (one byte when decoding, one UTF-8
+  // character when encoding) and `replacement` written in its place.
+  static std::string Run(iconv_t cd, std::string_view in, int skipMode, const std::string* replacement,
+                         int64_t& replaced) {
+    std::string out(in.size() + in.size() / 2 + 64, '\0');
+    size_t used = 0;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* s = const_cast<char*>(in.data());
+    size_t left = in.size();
+    bool flushed = false;
+    while (!flushed) {
+      char* t = out.data() + used;
+      size_t room = out.size() - used;
+      size_t r = left ? iconv(cd, &s, &left, &t, &room) : iconv(cd, nullptr, nullptr, &t, &room);
+      used = static_cast<size_t>(t - out.data());
+      if (r != static_cast<size_t>(-1)) {
+        if (left == 0) flushed = true;
+        continue;
+      }
+      if (errno == E2BIG) {
+        out.resize(out.size() + out.size() / 2 + 64);
+        continue;
+      }
+      // EILSEQ or EINVAL (cut at the end): replace and go on.
+      size_t skip = 1;
+      if (skipMode == 1) {
+        uint8_t lead = static_cast<uint8_t>(*s);
+        size_t len = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+        skip = 1;
+        while (skip < len && skip < left && (static_cast<uint8_t>(s[skip]) & 0xC0) == 0x80) ++skip;
+      }
+      s += skip;
+      left -= skip;
+      ++replaced;
+      static const std::string kFFFD = "\xEF\xBF\xBD";
+      out.replace(used, 0, replacement ? *replacement : kFFFD);
+      used += (replacement ? *replacement : kFFFD).size();
+      if (out.size() < used) out.resize(used);
+    }
+    out.resize(used);
+    return out;
+  }
+};
+
+// ---- converters ----
+
+class IdentityConverter final : public TextConverter {
+ public:
+  IdentityConverter(const TextEncoding* from, const TextEncoding* to) : TextConverter(from, to) {}
+  std::string ConvertBytes(std::string_view in, int64_t* replaced) override {
+    lastReplacements_ = 0;
+    return std::string(in);
+  }
+};
+
+// One end: ICU, iconv, or UTF-8 itself when the other end works through UTF-8.
+struct End {
+  const TextEncoding* enc = nullptr;
+  IcuEnd icu;
+  std::unique_ptr<IconvEnd> iconv;
+  bool isUTF8 = false;
+
+  bool Open(const TextEncoding* e, Counter* counter) {
+    enc = e;
+    isUTF8 = e == Encodings::UTF8();
+    if (icu.Open(e, counter)) return true;
+    iconv = std::make_unique<IconvEnd>();
+    if (iconv->Open(e->iconvName)) return true;
+    iconv.reset();
+    return false;
+  }
+};
+
+class PlatformConverter final : public TextConverter {
+ public:
+  PlatformConverter(const TextEncoding* from, const TextEncoding* to) : TextConverter(from, to) {}
+
+  bool Open() {
+    if (!src_.Open(from_, &counter_) || !dst_.Open(to_, &counter_)) return false;
+    if (!src_.icu.cnv || !dst_.icu.cnv) {
+      if (!utf8_.Open(Encodings::UTF8(), &counter_)) return false;
+    }
+    return true;
+  }
+
+  std::string ConvertBytes(std::string_view in, int64_t* replaced) override {
+    counter_.n = 0;
+    std::string out;
+    if (src_.icu.cnv && dst_.icu.cnv) {
+      RunIcu(dst_.icu, src_.icu, in, out);
+    } else {
+      // Through UTF-8: at least one end is iconv.
+      std::string mid;
+      std::string_view midView = in;
+      if (!src_.isUTF8) {
+        if (src_.icu.cnv) RunIcu(utf8_.icu, src_.icu, in, mid);
+        else mid = IconvEnd::Run(src_.iconv->toUTF8, in, 0, nullptr, counter_.n);
+        midView = mid;
+      }
+      if (dst_.isUTF8) out = std::move(mid);  // src is not UTF-8 here, so mid holds the text
+      else if (dst_.icu.cnv) RunIcu(dst_.icu, utf8_.icu, midView, out);
+      else out = IconvEnd::Run(dst_.iconv->fromUTF8, midView, 1, &dst_.iconv->question, counter_.n);
+    }
+    lastReplacements_ = counter_.n;
+    if (replaced) *replaced += counter_.n;
+    return out;
+  }
+
+ private:
+  Counter counter_;
+  End src_, dst_, utf8_;
+};
+
+bool ProbeCanConvert(const TextEncoding* e) {
+  if (OpenIcu(e->icuName)) return true;
+  IconvEnd probe;
+  return probe.Open(e->iconvName);
+}
+
+// The same converter name ignoring case and punctuation, as ICU compares names.
+bool SameName(std::string_view a, std::string_view b) {
+  return ucnv_compareNames(std::string(a).c_str(), std::string(b).c_str()) == 0;
+}
+
+std::string IcuCanonical(std::string_view name) {
+  UErrorCode err = U_ZERO_ERROR;
+  const char* canonical = ucnv_getCanonicalName(std::string(name).c_str(), "", &err);
+  if (U_FAILURE(err) || !canonical) {
+    UConverterPtr cnv = OpenIcu(std::string(name));
+    if (!cnv) return std::string();
+    err = U_ZERO_ERROR;
+    const char* n = ucnv_getName(cnv.get(), &err);
+    return U_SUCCESS(err) && n ? std::string(n) : std::string();
+  }
+  return canonical;
+}
+
+}  // namespace
+
+bool TextEncoding::CanConvert() const {
+  int8_t known = canConvert_.load(std::memory_order_relaxed);
+  if (known < 0) {
+    known = ProbeCanConvert(this) ? 1 : 0;
+    canConvert_.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
+
+const TextEncoding* GetTextEncoding(uint32_t base, uint32_t variant, uint32_t format) {
+  return Registry::Instance().Find(base, variant, format);
+}
+
+bool SameEncoding(const TextEncoding* a, const TextEncoding* b) {
+  if (!a || !b) return a == b;
+  return a->base == b->base && a->variant == b->variant && a->format == b->format;
+}
+
+String TextConverter::convert(const String& text) {
+  return String(ConvertBytes(text.View()), to_);
+}
+
+std::unique_ptr<TextConverter> GetTextConverter(const TextEncoding* from, const TextEncoding* to) {
+  if (!from || !to) return nullptr;
+  if (!from->CanConvert() || !to->CanConvert()) return nullptr;
+  if (from == to) return std::make_unique<IdentityConverter>(from, to);
+  auto conv = std::make_unique<PlatformConverter>(from, to);
+  if (!conv->Open()) return nullptr;
+  return conv;
+}
+
+namespace Encodings {
+
+const TextEncoding* ByName(std::string_view name) {
+  if (name.empty()) return nullptr;
+  std::vector<const TextEncoding*> all = Registry::Instance().All();
+  for (const TextEncoding* e : all)
+    if (SameName(e->internetName, name)) return e;
+  std::string canonical = IcuCanonical(name);
+  if (!canonical.empty()) {
+    for (const TextEncoding* e : all)
+      if (!e->icuName.empty() && IcuCanonical(e->icuName) == canonical) return e;
+  }
+  for (const TextEncoding* e : all)
+    if (!e->iconvName.empty() && SameName(e->iconvName, name)) return e;
+  return nullptr;
+}
+
+const TextEncoding* ForCodeset(std::string_view codeset) {
+  if (codeset.empty()) return MacRoman();
+  if (const TextEncoding* e = ByName(codeset)) return e;
+  std::string name(codeset);
+  if (OpenIcu(name)) return Registry::Instance().AddExtra(name, name, "");
+  IconvEnd probe;
+  if (probe.Open(name)) return Registry::Instance().AddExtra(name, "", name);
+  return MacRoman();
+}
+
+const TextEncoding* SystemDefault() {
+  static const TextEncoding* e = [] {
+    // The user's locale, read without changing the process's own.
+    locale_t loc = newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (!loc) loc = newlocale(LC_CTYPE_MASK, "C", nullptr);
+    std::string codeset = loc ? nl_langinfo_l(CODESET, loc) : "";
+    if (loc) freelocale(loc);
+    return ForCodeset(codeset);
+  }();
+  return e;
+}
+
+#define TALLOWBY_ENCODING(name, ...)                               \
+  const TextEncoding* name() {                                     \
+    static const TextEncoding* e = GetTextEncoding(__VA_ARGS__);   \
+    return e;                                                      \
+  }
+TALLOWBY_ENCODING(UTF8, 0x100, 0, 2)
+TALLOWBY_ENCODING(UTF16, 0x100, 0, 0)
+TALLOWBY_ENCODING(UCS4, 0x100, 0, 3)
+TALLOWBY_ENCODING(UTF16BE, 0x10000100, 0, 0)
+TALLOWBY_ENCODING(UTF16LE, 0x14000100, 0, 0)
+TALLOWBY_ENCODING(UTF32BE, 0x18000100, 0, 0)
+TALLOWBY_ENCODING(UTF32LE, 0x1C000100, 0, 0)
+TALLOWBY_ENCODING(ASCII, 0x600)
+TALLOWBY_ENCODING(MacRoman, 0x0)
+TALLOWBY_ENCODING(DOSLatin1, 0x410)
+TALLOWBY_ENCODING(MacJapanese, 0x1)
+TALLOWBY_ENCODING(MacChineseTrad, 0x2)
+TALLOWBY_ENCODING(DOSArabic, 0x419)
+TALLOWBY_ENCODING(DOSBalticRim, 0x406)
+TALLOWBY_ENCODING(DOSCanadianFrench, 0x418)
+TALLOWBY_ENCODING(DOSChineseSimplif, 0x421)
+TALLOWBY_ENCODING(DOSChineseTrad, 0x423)
+TALLOWBY_ENCODING(DOSCyrillic, 0x413)
+TALLOWBY_ENCODING(DOSGreek, 0x405)
+TALLOWBY_ENCODING(DOSGreek1, 0x411)
+TALLOWBY_ENCODING(DOSGreek2, 0x41C)
+TALLOWBY_ENCODING(DOSHebrew, 0x417)
+TALLOWBY_ENCODING(DOSIcelandic, 0x416)
+TALLOWBY_ENCODING(DOSJapanese, 0x420)
+TALLOWBY_ENCODING(DOSKorean, 0x422)
+TALLOWBY_ENCODING(DOSLatin2, 0x412)
+TALLOWBY_ENCODING(DOSLatinUS, 0x400)
+TALLOWBY_ENCODING(DOSNordic, 0x41A)
+TALLOWBY_ENCODING(DOSPortuguese, 0x415)
+TALLOWBY_ENCODING(DOSRussian, 0x41B)
+TALLOWBY_ENCODING(DOSThai, 0x41D)
+TALLOWBY_ENCODING(DOSTurkish, 0x414)
+TALLOWBY_ENCODING(ISOLatin1, 0x201)
+TALLOWBY_ENCODING(ISOLatin2, 0x202)
+TALLOWBY_ENCODING(ISOLatin3, 0x203)
+TALLOWBY_ENCODING(ISOLatin4, 0x204)
+TALLOWBY_ENCODING(ISOLatin5, 0x209)
+TALLOWBY_ENCODING(ISOLatin6, 0x20A)
+TALLOWBY_ENCODING(ISOLatin7, 0x20D)
+TALLOWBY_ENCODING(ISOLatin8, 0x20E)
+TALLOWBY_ENCODING(ISOLatin9, 0x20F)
+TALLOWBY_ENCODING(ISOLatinArabic, 0x206)
+TALLOWBY_ENCODING(ISOLatinCyrillic, 0x205)
+TALLOWBY_ENCODING(ISOLatinGreek, 0x207)
+TALLOWBY_ENCODING(ISOLatinHebrew, 0x208)
+TALLOWBY_ENCODING(MacArabic, 0x4)
+TALLOWBY_ENCODING(MacArmenian, 0x18)
+TALLOWBY_ENCODING(MacBurmese, 0x13)
+TALLOWBY_ENCODING(MacCeltic, 0x27)
+TALLOWBY_ENCODING(MacCentralEurRoman, 0x1D)
+TALLOWBY_ENCODING(MacChineseSimp, 0x19)
+TALLOWBY_ENCODING(MacCroatian, 0x24)
+TALLOWBY_ENCODING(MacCyrillic, 0x7)
+TALLOWBY_ENCODING(MacDevanagari, 0x9)
+TALLOWBY_ENCODING(MacDingbats, 0x22)
+TALLOWBY_ENCODING(MacEthiopic, 0x1C)
+TALLOWBY_ENCODING(MacExtArabic, 0x1F)
+TALLOWBY_ENCODING(MacGaelic, 0x28)
+TALLOWBY_ENCODING(MacGeorgian, 0x17)
+TALLOWBY_ENCODING(MacGreek, 0x6)
+TALLOWBY_ENCODING(MacGujarati, 0xB)
+TALLOWBY_ENCODING(MacGurmukhi, 0xA)
+TALLOWBY_ENCODING(MacHebrew, 0x5)
+TALLOWBY_ENCODING(MacIcelandic, 0x25)
+TALLOWBY_ENCODING(MacKannada, 0x10)
+TALLOWBY_ENCODING(MacKhmer, 0x14)
+TALLOWBY_ENCODING(MacKorean, 0x3)
+TALLOWBY_ENCODING(MacLaotian, 0x16)
+TALLOWBY_ENCODING(MacMalayalam, 0x11)
+TALLOWBY_ENCODING(MacMongolian, 0x1B)
+TALLOWBY_ENCODING(MacOriya, 0xC)
+TALLOWBY_ENCODING(MacRomanian, 0x26)
+TALLOWBY_ENCODING(MacRomanLatin1, 0xA04)
+TALLOWBY_ENCODING(MacSinhalese, 0x12)
+TALLOWBY_ENCODING(MacSymbol, 0x21)
+TALLOWBY_ENCODING(MacTamil, 0xE)
+TALLOWBY_ENCODING(MacTelugu, 0xF)
+TALLOWBY_ENCODING(MacThai, 0x15)
+TALLOWBY_ENCODING(MacTibetan, 0x1A)
+TALLOWBY_ENCODING(MacTurkish, 0x23)
+TALLOWBY_ENCODING(MacVietnamese, 0x1E)
+TALLOWBY_ENCODING(WindowsANSI, 0x500)
+TALLOWBY_ENCODING(WindowsArabic, 0x506)
+TALLOWBY_ENCODING(WindowsBalticRim, 0x507)
+TALLOWBY_ENCODING(WindowsCyrillic, 0x502)
+TALLOWBY_ENCODING(WindowsGreek, 0x503)
+TALLOWBY_ENCODING(WindowsHebrew, 0x505)
+TALLOWBY_ENCODING(WindowsKoreanJohab, 0x510)
+TALLOWBY_ENCODING(WindowsLatin1, 0x500)
+TALLOWBY_ENCODING(WindowsLatin2, 0x501)
+TALLOWBY_ENCODING(WindowsLatin5, 0x504)
+TALLOWBY_ENCODING(WindowsVietnamese, 0x508)
+TALLOWBY_ENCODING(KOI8_R, 0xA02)
+#undef TALLOWBY_ENCODING
+
+}  // namespace Encodings
