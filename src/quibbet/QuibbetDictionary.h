@@ -253,6 +253,7 @@ class QuibbetNavigator {
 
   // Moves to the next key; false after the last one.
   bool MoveNext() {
+    if (done_) return false;
     const auto& m = dict_->Entries();
     auto it = started_ ? m.upper_bound(name_) : m.begin();
     started_ = true;
