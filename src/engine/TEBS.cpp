@@ -2,9 +2,14 @@
 
 namespace TEBS {
 
-void Init() {}
+void Init() { Entities(); }
 
-Quibbet DecodeEntities(const Quibbet& text) { return text; }
+const MSR& Entities() {
+  static const MSR entities(/*xmlEntity=*/true);
+  return entities;
+}
+
+Quibbet DecodeEntities(const Quibbet& text) { return Entities().ReplaceAll(text); }
 
 const Quibbet& kComment() {
   static const Quibbet comment("//");

@@ -1,13 +1,16 @@
 // What all custom script encodings share: the XML-entity decoder and the comment marker of script lines.
 #pragma once
 
+#include "quibbet/MSR.h"
 #include "quibbet/Quibbet.h"
 
 namespace TEBS {
 
 // Makes the shared entity decoder ready (it is also made on first use).
 void Init();
-// The text with its XML entities decoded, by the one decoder all scripts share.
+// The entity decoder all scripts share: an empty table in XML-entity mode.
+const MSR& Entities();
+// The text with its XML entities decoded by Entities().
 Quibbet DecodeEntities(const Quibbet& text);
 // "//", the start of a comment in a script line.
 const Quibbet& kComment();

@@ -1,5 +1,6 @@
 #include "engine/TextEncodeByScript.h"
 
+#include "engine/BetterEncoding.h"
 #include "engine/TEBS.h"
 #include "helpers/WenlosHandyStuff.h"
 
@@ -78,4 +79,9 @@ String TextEncodeByScript::UTF8ToCustom(const String& s) const {
   const Quibbet decomposed = UnicodeStuff::NFD(Quibbet(s.View()));
   if (!FromUni) return String(decomposed.ToString());
   return String(FromUni->ReplaceAll(decomposed.View()));
+}
+
+BetterEncoding::BetterEncoding(std::shared_ptr<TextEncodeByScript> script) : CustomEnc(std::move(script)) {
+  if (CustomEnc) NickName = CustomEnc->name;
+  SanityCheck();
 }

@@ -1,0 +1,125 @@
+// Custom script encodings: the script format and what the two tables do with it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/TextEncodeByScript.h"
+#include "platform/Reporter.h"
+#include "quibbet/Quibbet.h"
+#include "unicode_test_util.h"
+
+namespace {
+
+using unicode_test::U;
+
+const std::string kFFFD = U({0xFFFD});
+const std::string kBadInFromUni = kFFFD + kFFFD;  // the two bytes of a 2-byte character nobody maps
+
+struct Case {
+  const char* name;
+  std::string script;
+  std::string custom, utf8;  // custom bytes and the UTF-8 they read as
+  std::string utf8In, customOut;  // UTF-8 input and the custom bytes written for it
+};
+
+class Script : public testing::TestWithParam<Case> {
+ protected:
+  unicode_test::TempAppFolder folder_;  // built-in Unicode tables only
+  RecordingReporter reporter_;
+  ScopedReporter scoped_{reporter_};
+};
+
+TEST_P(Script, ConvertsBothWays) {
+  const Case& c = GetParam();
+  TextEncodeByScript enc(Quibbet(c.script), String("Test"));
+  ASSERT_TRUE(enc.Valid());
+  EXPECT_TRUE(reporter_.calls.empty());
+  const String toUTF8 = enc.CustomToUTF8(String(c.custom));
+  EXPECT_EQ(toUTF8.Bytes(), c.utf8);
+  EXPECT_EQ(toUTF8.Encoding(), Encodings::UTF8());
+  EXPECT_EQ(enc.UTF8ToCustom(String::FromUTF8(c.utf8In)).Bytes(), c.customOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Script,
+    testing::Values(
+        Case{"Empty", "", "abc\x80", "abc\x80", "A" + U({0xE9}), "Ae" + kBadInFromUni},
+        Case{"OnlyCommentsAndBlanks", "// note\n\n   \n// x=y\n", "x", "x", U({0x20AC}), kFFFD + kFFFD + kFFFD},
+        Case{"Euro", "&#x80;=&#x20AC;", "1\x80", "1" + U({0x20AC}), U({0x20AC}) + "1", "\x80" "1"},
+        Case{"CommentAfterMapping", "&#x41;=B // note", "AB", "B" + kFFFD, "B", "A"},
+        Case{"ThirdFieldIgnored", "a=b=c", "abc", "b" + kFFFD + "c", "bc", "ac"},
+        Case{"LaterLineWins", "A=B\nB=A", "AB", kFFFD + "A", "AB", "BA"},
+        Case{"IdentityReadsBack", "A=A", "A", "A", "A", "A"},
+        Case{"UnicodeSideMatchedDecomposed", "&#x80;=&#xC4;", "\x80", U({0x41, 0x308}), U({0xC4}),
+             "A" + kBadInFromUni},
+        Case{"DecomposedUnicodeSide", "&#x80;=A&#x308;", "\x80", U({0x41, 0x308}), U({0xC4}), "\x80"},
+        Case{"SubstituteMarker", "?=&#xFFFD;\n&#x81;=&#x416;", "\x85?\x81", "?" + kFFFD + U({0x416}),
+             kFFFD + U({0x416}), "?\x81"},
+        Case{"MarkerTakesOverLaterCustomSides", "?=&#xFFFD;\nx=y", "xy", "y" + kFFFD, "xy", "?x"},
+        Case{"MarkerSetLateLeavesEarlierLines", "x=y\n?=&#xFFFD;", "\x90", "?", "xy", "xx"},
+        Case{"MarkerInTextForm", "&#xA4;=&#xFFFD;\n&#x81;=z", "\x81\x82", "z" + U({0xA4}), "\xC2\xA4" "z",
+             kFFFD + U({0xA4}) + "\x81"},
+        Case{"ByteOrderMarkSkipped", "\xEF\xBB\xBF" "&#x80;=&#x20AC;", "\x80", U({0x20AC}), U({0x20AC}), "\x80"},
+        Case{"EntitiesForEqualsAndSlashes", "&#x3D;=&#x2F;&#x2F;", "=", "//", "//", "="},
+        Case{"EmptyUnicodeSideMapsToNothing", "a=\nb=c", "abc", "c" + kFFFD, "c", "b"},
+        Case{"EmptyCustomSideMapsToNothing", "=a\nb=c", "abc", kFFFD + "c" + kFFFD, "abc", "bb"},
+        Case{"TrimmedFields", "  &#x80;\t=  x  \r", "\x80", "x", "x", "\x80"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(TextEncodeByScript, DamagedScriptIsReportedAndNotValid) {
+  unicode_test::TempAppFolder folder;
+  RecordingReporter reporter;
+  ScopedReporter scoped(reporter);
+  TextEncodeByScript enc(Quibbet(std::string("a=b\n\xC3(=x")), String("Broken"));
+  EXPECT_FALSE(enc.Valid());
+  EXPECT_EQ(enc.name, String("Broken"));
+  EXPECT_EQ(reporter.Texts(RecordingReporter::Kind::Note), std::vector<std::string>{"This file is damaged!"});
+  EXPECT_EQ(reporter.Count(RecordingReporter::Kind::Beep), 1);
+}
+
+TEST(TextEncodeByScript, OtherByteOrderMarkIsAnInternalError) {
+  unicode_test::TempAppFolder folder;
+  RecordingReporter reporter;
+  ScopedReporter scoped(reporter);
+  TextEncodeByScript enc(Quibbet(std::string("\xFF\xFE" "a\0=\0b\0", 8)), String("Wide"));
+  const std::vector<std::string> notes = reporter.Texts(RecordingReporter::Kind::Note);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_NE(notes.front().find("Bad Encoding!"), std::string::npos);
+}
+
+TEST(TextEncodeByScript, UntaggedScriptBytesReadAsUTF8) {
+  unicode_test::TempAppFolder folder;
+  RecordingReporter reporter;
+  ScopedReporter scoped(reporter);
+  TextEncodeByScript enc(Quibbet(std::string("&#x80;=&#x20AC;"), 0, false), String("Plain"));
+  EXPECT_TRUE(enc.Valid());
+  EXPECT_TRUE(reporter.calls.empty());
+  EXPECT_EQ(enc.CustomToUTF8(String(std::string("\x80"))).Bytes(), U({0x20AC}));
+}
+
+TEST(TextEncodeByScript, TwoHundredLinesBothWays) {
+  unicode_test::TempAppFolder folder;
+  std::string script, custom, utf8;
+  // The bytes 0x80-0xFF and 72 sequences "~aa", "~ab", ... map to CJK ideographs, which do not decompose.
+  for (uint32_t i = 0; i < 200; ++i) {
+    std::string side;
+    if (i < 128) {
+      side = std::string(1, static_cast<char>(0x80 + i));
+      char ref[16];
+      std::snprintf(ref, sizeof ref, "&#x%X;", 0x80 + i);
+      script += ref;
+    } else {
+      side = std::string("~") + static_cast<char>('a' + (i - 128) / 26) + static_cast<char>('a' + (i - 128) % 26);
+      script += side;
+    }
+    script += "=" + U({0x4E00 + i}) + "  // line " + std::to_string(i) + "\n";
+    custom += side + " ";
+    utf8 += U({0x4E00 + i}) + " ";
+  }
+  TextEncodeByScript enc(Quibbet(script), String("Big"));
+  ASSERT_TRUE(enc.Valid());
+  EXPECT_EQ(enc.CustomToUTF8(String(custom)).Bytes(), utf8);
+  EXPECT_EQ(enc.UTF8ToCustom(String::FromUTF8(utf8)).Bytes(), custom);
+}
+
+}  // namespace
