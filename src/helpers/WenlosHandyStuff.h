@@ -36,7 +36,8 @@ void InitWenlosHandyStuff();
 const std::string& PathToHome();
 
 // The item for a POSIX path ("file://" removed, "~/" the home folder, relative to the working
-// directory otherwise); nullopt when a folder on the way is missing or is a file.
+// directory otherwise); nullopt when a folder on the way is missing or is a file, and for "~/..."
+// when there is no home folder.
 std::optional<FolderItem> UnixPath(std::string_view path);
 // The POSIX path of the item (level 0), of its folder (level 1) and so on; the root gives "".
 std::string UnixPath(const FolderItem& f, int32_t level);
@@ -44,6 +45,7 @@ std::string UnixPath(const FolderItem& f, int32_t level);
 std::string UnixPathJoin(std::string_view path);
 // Walks the path from the root: nullopt when a folder on the way is missing (with create false) or is
 // a file; folders on the way are created with create true. The last component need not exist.
+// The path is taken as absolute (its first byte, the "/", is dropped).
 std::optional<FolderItem> DumbPath(std::string_view path, bool create);
 // The volume for the path (on Linux always the root) and the path left to walk from it.
 FolderItem DiskForPath(std::string& path);
@@ -64,7 +66,6 @@ bool UltraDeleteSub(const FolderItem& f);
 
 // Beep, then a note box with TrimForMsgBox of the message.
 void BeepBox(const Quibbet& message);
-void BeepBox(std::string_view utf8message);
 // BeepBox of "Internal Error:", two line endings and the message.
 void ErrorBox(const String& message);
 // When the condition is false (or the value empty): beep, then ErrorBox of the message.

@@ -1,0 +1,374 @@
+#include "helpers/WenlosHandyStuff.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+
+#include "platform/Reporter.h"
+#include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetFields.h"
+
+namespace WenlosHandyStuff {
+
+namespace {
+
+bool Fail(std::string* whyNot, std::string reason) {
+  if (whyNot) *whyNot = std::move(reason);
+  return false;
+}
+
+bool FailErrno(std::string* whyNot, int err) { return Fail(whyNot, std::strerror(err)); }
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string JoinTo(std::string base, std::string_view rest) {
+  if (base.empty() || base.back() != '/') base += '/';
+  base.append(rest);
+  return base;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int Close() {
+    int r = 0;
+    if (fd_ >= 0) r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes all of data; false with errno set on failure.
+bool WriteAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, std::min<size_t>(left, size_t{1} << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string TempName(std::string_view name, int attempt, std::mt19937& rng) {
+  // Four digits as the program has always used, more once names keep clashing.
+  unsigned range = attempt < 50 ? 1000 : 10000000;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, attempt < 50 ? "%04u" : "%07u",
+                static_cast<unsigned>(rng() % range));
+  std::string out(name);
+  out += "temp";
+  out += digits;
+  return out;
+}
+
+std::string gPathToHome;
+bool gInitDone = false;
+
+}  // namespace
+
+// ---- File data ----
+
+std::optional<String> Data(const FolderItem& f, int64_t count, std::string* whyNot) {
+  Fd fd(::open(f.Path().c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    FailErrno(whyNot, errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) {
+    FailErrno(whyNot, errno);
+    return std::nullopt;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    FailErrno(whyNot, EISDIR);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Fail(whyNot, "Not a regular file");
+    return std::nullopt;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t want = count < 0 ? size : std::min<uint64_t>(size, static_cast<uint64_t>(count));
+  std::string bytes;
+  try {
+    if (want > bytes.max_size()) throw std::bad_alloc();
+    bytes.resize(static_cast<size_t>(want));
+  } catch (const std::bad_alloc&) {
+    Fail(whyNot, "The file is too large");
+    return std::nullopt;
+  }
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd.get(), bytes.data() + got, std::min<size_t>(bytes.size() - got, size_t{1} << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(whyNot, errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got < bytes.size()) {
+    // The file got shorter while it was read.
+    Fail(whyNot, "The file could not be read in full");
+    return std::nullopt;
+  }
+  return String(std::move(bytes), Encodings::UTF8());
+}
+
+bool Data(const FolderItem& f, std::string_view fileType, const String& text, std::string* whyNot) {
+  std::string target = f.Path();
+  if (f.IsSymlink()) {
+    char* resolved = ::realpath(target.c_str(), nullptr);
+    if (!resolved) return FailErrno(whyNot, errno);
+    target = resolved;
+    std::free(resolved);
+  }
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+  const std::string name = target.substr(slash + 1);
+
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return FailErrno(whyNot, EISDIR);
+  if (exists && !S_ISREG(st.st_mode)) return Fail(whyNot, "Not a regular file");
+
+  std::mt19937 rng(std::random_device{}());
+  std::string tempPath;
+  int raw = -1;
+  for (int attempt = 0; attempt < 200 && raw < 0; ++attempt) {
+    tempPath = JoinTo(folder, TempName(name, attempt, rng));
+    raw = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+    if (raw < 0 && errno != EEXIST) return FailErrno(whyNot, errno);
+  }
+  if (raw < 0) return FailErrno(whyNot, EEXIST);
+  Fd fd(raw);
+
+  auto abandon = [&](int err) {
+    fd.Close();
+    ::unlink(tempPath.c_str());
+    return FailErrno(whyNot, err);
+  };
+  if (!WriteAll(fd.get(), text.View())) return abandon(errno);
+  if (exists) {
+    if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
+      // Only the owner's own group may be impossible to keep; the mode below still holds.
+    }
+    if (::fchmod(fd.get(), st.st_mode & 07777) != 0) return abandon(errno);
+  }
+  if (::fsync(fd.get()) != 0) return abandon(errno);
+  if (fd.Close() != 0) {
+    int err = errno;
+    ::unlink(tempPath.c_str());
+    return FailErrno(whyNot, err);
+  }
+  if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tempPath.c_str());
+    return FailErrno(whyNot, err);
+  }
+  // Make the rename itself durable; a failure here no longer endangers the data.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+// ---- Paths ----
+
+void InitWenlosHandyStuff() {
+  if (gInitDone) return;
+  gInitDone = true;
+  std::optional<FolderItem> home = SpecialFolder::Home();
+  gPathToHome = home ? UnixPath(*home, 0) : std::string();
+}
+
+const std::string& PathToHome() {
+  InitWenlosHandyStuff();
+  return gPathToHome;
+}
+
+std::string CurrPath() {
+  Quibbet cwd = GetCWD();
+  if (cwd.Length() == 0) {
+    DefaultCurrPath();
+    cwd = GetCWD();
+  }
+  return cwd.ToString();
+}
+
+void DefaultCurrPath() { chdir(Quibbet(SpecialFolder::ApplicationFolder().Path(), 0)); }
+
+std::string UnixPathJoin(std::string_view path) {
+  InitWenlosHandyStuff();
+  if (StartsWith(path, "~/")) {
+    if (gPathToHome.empty()) return std::string();
+    return JoinTo(gPathToHome, path.substr(2));
+  }
+  if (StartsWith(path, "/")) return std::string(path);
+  if (StartsWith(path, "APP/")) return JoinTo(CurrPath(), path.substr(4));
+  if (StartsWith(path, "./")) return JoinTo(CurrPath(), path.substr(2));
+  return JoinTo(CurrPath(), path);
+}
+
+std::optional<FolderItem> UnixPath(std::string_view path) {
+  if (path.size() >= 7 && EqualsIgnoreCase(path.substr(0, 7), "file://")) path.remove_prefix(7);
+  std::string joined = UnixPathJoin(path);
+  // "~/..." without a home folder: an empty path would stand for the root.
+  if (joined.empty()) return std::nullopt;
+  return DumbPath(joined, false);
+}
+
+std::string UnixPath(const FolderItem& f, int32_t level) {
+  // Names from the item up to the root: index 0 is the item's own name.
+  std::vector<std::string_view> names;
+  std::string_view p = f.Path();
+  while (p.size() > 1) {
+    size_t slash = p.find_last_of('/');
+    names.push_back(p.substr(slash + 1));
+    p = p.substr(0, slash == 0 ? 1 : slash);
+  }
+  std::string out;
+  for (int64_t i = static_cast<int64_t>(names.size()) - 1; i >= std::max<int32_t>(level, 0); --i) {
+    out += '/';
+    out.append(names[static_cast<size_t>(i)]);
+  }
+  return out;
+}
+
+FolderItem DiskForPath(std::string& path) {
+  InitWenlosHandyStuff();
+  // One volume, the root: a "/Volumes/..." path names no other and is walked from the root as it is.
+  if (!StartsWith(path, "/Volumes/") && !path.empty()) path.erase(0, 1);
+  return FolderItem("/");
+}
+
+std::optional<FolderItem> DumbPath(std::string_view path, bool create) {
+  std::string rest(path);
+  FolderItem item = DiskForPath(rest);
+  QuibbetFields fields(Quibbet(rest, 0), Quibbet("/"));
+  while (fields.MoveNext()) {
+    if (!item.Directory()) return std::nullopt;
+    Quibbet field = fields.Field();
+    if (field.Length() == 0) continue;
+    item = item.Child(field.View());
+    bool last = fields.After() > fields.Data().Length();
+    if (!last && !item.Exists()) {
+      if (!create) return std::nullopt;
+      item.CreateAsFolder();
+    }
+  }
+  return item;
+}
+
+String Extension(const Quibbet& name) {
+  int64_t dot = name.InRevByte('.');
+  if (dot == 0) return String(std::string(), Encodings::UTF8());
+  return StringFromQuibbet(name.Mid(dot + 1));
+}
+
+bool UltraDeleteSub(const FolderItem& f) {
+  bool ok = true;
+  struct stat st;
+  if (::lstat(f.Path().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    int64_t n = f.Count();
+    for (int64_t i = n; i >= 1; --i)
+      if (std::optional<FolderItem> entry = f.Item(i)) ok = UltraDeleteSub(*entry) && ok;
+  }
+  return f.Delete() && ok;
+}
+
+bool UltraDelete(const std::optional<FolderItem>& f) {
+  if (!f) return true;
+  if (f->Directory() && !f->IsSymlink()) {
+    QuibbetFields fields(Quibbet(UnixPath(*f, 0), 0), Quibbet("/"));
+    int64_t count = 0;
+    while (fields.MoveNext()) ++count;
+    if (count < 2) {
+      CurrentReporter().Beep();
+      return false;
+    }
+  }
+  return UltraDeleteSub(*f);
+}
+
+// ---- Message boxes and assertions ----
+
+Quibbet TrimForMsgBox(Quibbet& text) {
+  text.SetUTF(8);
+  return TrimForMsgBox(static_cast<const Quibbet&>(text));
+}
+
+Quibbet TrimForMsgBox(const Quibbet& value) {
+  Quibbet text = value;
+  text.SetUTF(8);
+  const int64_t length = text.Length();
+  if (length == 0) return text;
+  QuibbetFields lines(text);
+  int64_t after = length + 1;
+  while (lines.MoveNext()) {
+    after = lines.After();
+    if (lines.Count() > 30 || lines.After() > length) break;
+  }
+  const int64_t cut = std::min<int64_t>(2048, after - 1);
+  if (cut >= length) return text;
+  Quibbet out = text.Left(cut) + Quibbet("...");
+  out.SetUTF(8);
+  return out;
+}
+
+void BeepBox(const Quibbet& message) {
+  Reporter& r = CurrentReporter();
+  r.Beep();
+  r.ShowNote(TrimForMsgBox(message).View(), NoteIcon::Note);
+}
+
+void ErrorBox(const String& message) {
+  std::string text = "Internal Error:";
+  text += EndOfLine;
+  text += EndOfLine;
+  text += message.ToUTF8();
+  BeepBox(Quibbet(std::move(text)));
+}
+
+void Assert(bool condition, const String& message) {
+  if (condition) return;
+  CurrentReporter().Beep();
+  ErrorBox(message);
+}
+
+void Assert(const String& value, const String& message) { Assert(!value.IsEmpty(), message); }
+
+bool Ask(const String& question) {
+  Reporter& r = CurrentReporter();
+  r.Beep();
+  return r.AskOKCancel(TrimForMsgBox(Quibbet(question.ToUTF8())).View());
+}
+
+}  // namespace WenlosHandyStuff
