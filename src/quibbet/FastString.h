@@ -30,6 +30,7 @@ class FastString {
   void AppendData(std::string_view bytes);
   void AppendData(const Quibbet& q) { AppendData(q.View()); }
   void AppendData(const char* text) { AppendData(std::string_view(text)); }
+  void AppendData(const std::string& bytes) { AppendData(std::string_view(bytes)); }
   // `length` bytes of src from start (clipped like Quibbet::Mid).
   void AppendSection(const Quibbet& src, int64_t start, int64_t length);
   // The UTF-8 bytes of a code point (3-byte form for surrogates; nothing above 0x10FFFF).

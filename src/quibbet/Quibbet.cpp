@@ -30,7 +30,7 @@ Quibbet::Quibbet(std::string bytes, int utf, bool bigEndian)
 Quibbet::Quibbet(std::string_view bytes, int utf, bool bigEndian)
     : bytes_(bytes), nil_(false), utf_(static_cast<int8_t>(utf)), bigEndian_(bigEndian) {}
 
-Quibbet::Quibbet(const char* text) {
+Quibbet::Quibbet(const char* text, int utf, bool bigEndian) : utf_(static_cast<int8_t>(utf)), bigEndian_(bigEndian) {
   if (text) {
     bytes_ = text;
     nil_ = false;
@@ -227,8 +227,8 @@ int64_t Quibbet::TextInteger(int64_t start, int64_t finish) const {
   uint64_t v = 0;
   const uint64_t limit = negative ? uint64_t{INT64_MAX} + 1 : uint64_t{INT64_MAX};
   for (; from < to && p[from] >= '0' && p[from] <= '9'; ++from) {
-    v = v * 10 + (p[from] - '0');
-    if (v > limit) v = limit;  // clamp, keep reading the digits
+    unsigned d = p[from] - '0';
+    v = v > (limit - d) / 10 ? limit : v * 10 + d;  // clamps, and reads on over the digits
   }
   if (negative) return v == uint64_t{INT64_MAX} + 1 ? INT64_MIN : -static_cast<int64_t>(v);
   return static_cast<int64_t>(v);
@@ -241,8 +241,8 @@ int64_t Quibbet::HexInteger(int64_t start, int64_t finish) const {
   while (from < to && IsWhite(p[from])) ++from;
   uint64_t v = 0;
   for (int d; from < to && (d = HexDigit(p[from])) >= 0; ++from) {
-    v = v * 16 + static_cast<uint64_t>(d);
-    if (v > uint64_t{INT64_MAX}) v = uint64_t{INT64_MAX};
+    uint64_t digit = static_cast<uint64_t>(d);
+    v = v > (uint64_t{INT64_MAX} - digit) / 16 ? uint64_t{INT64_MAX} : v * 16 + digit;
   }
   return static_cast<int64_t>(v);
 }

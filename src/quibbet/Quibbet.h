@@ -34,7 +34,7 @@ class Quibbet {
   // Present values (empty when the text is empty); a null char pointer gives nil.
   Quibbet(std::string bytes, int utf = 8, bool bigEndian = true);
   Quibbet(std::string_view bytes, int utf = 8, bool bigEndian = true);
-  Quibbet(const char* text);
+  Quibbet(const char* text, int utf = 8, bool bigEndian = true);
   Quibbet(const uint8_t* bytes, size_t n, int utf = 8, bool bigEndian = true);
 
   // An empty, present value.

@@ -1,16 +1,609 @@
-// Unicode operations of Quibbet (being filled in).
+// Unicode operations of Quibbet: validation, conversion between the UTF forms and single bytes,
+// byte-order marks, the XML start guess and the repair of broken text.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
 #include "quibbet/Quibbet.h"
 
-int64_t Quibbet::Verify() const { return 0; }
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr size_t kOk = static_cast<size_t>(-1);
+
+enum class Form { Bytes, UTF8, UTF16LE, UTF16BE, UTF32LE, UTF32BE };
+
+Form FormOf(int utf, bool bigEndian) {
+  switch (utf) {
+    case 8: return Form::UTF8;
+    case 16: return bigEndian ? Form::UTF16BE : Form::UTF16LE;
+    case 32: return bigEndian ? Form::UTF32BE : Form::UTF32LE;
+    default: return Form::Bytes;
+  }
+}
+
+inline bool IsCont(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+template <bool BE>
+inline uint32_t Load16(const uint8_t* p) {
+  return BE ? (uint32_t{p[0]} << 8) | p[1] : (uint32_t{p[1]} << 8) | p[0];
+}
+template <bool BE>
+inline uint32_t Load32(const uint8_t* p) {
+  return BE ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]
+            : (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+template <bool BE>
+inline void Store16(uint8_t* p, uint32_t u) {
+  if (BE) {
+    p[0] = static_cast<uint8_t>(u >> 8);
+    p[1] = static_cast<uint8_t>(u);
+  } else {
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+  }
+}
+template <bool BE>
+inline void Store32(uint8_t* p, uint32_t u) {
+  if (BE) {
+    p[0] = static_cast<uint8_t>(u >> 24);
+    p[1] = static_cast<uint8_t>(u >> 16);
+    p[2] = static_cast<uint8_t>(u >> 8);
+    p[3] = static_cast<uint8_t>(u);
+  } else {
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+  }
+}
+
+// Skips a run of ASCII bytes from i; answers the index of the first byte above 127, or n.
+inline size_t SkipASCII(const uint8_t* s, size_t n, size_t i) {
+#if defined(__SSE2__)
+  while (i + 32 <= n) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+    if (_mm_movemask_epi8(_mm_or_si128(a, b))) break;
+    i += 32;
+  }
+  if (i + 16 <= n) {
+    int m = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    if (m) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+    i += 16;
+  }
+#else
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+    i += 8;
+  }
+#endif
+  while (i < n && s[i] < 0x80) ++i;
+  return i;
+}
+
+// --- Decoders: one character from s[i..n), advancing i; false at a bad unit (i unchanged). ---
+
+// UTF-8. The sequence rules are those of Unicode table 3-7: C0, C1 and F5..FF never start a
+// sequence; E0 needs A0..BF next (no overlong), ED 80..9F (no surrogate), F0 90..BF (no overlong),
+// F4 80..8F (nothing above U+10FFFF).
+inline bool DecodeUTF8(const uint8_t* s, size_t n, size_t& i, uint32_t& cp) {
+  uint8_t c = s[i];
+  if (c < 0x80) {
+    cp = c;
+    i += 1;
+    return true;
+  }
+  if (c < 0xC2) return false;
+  if (c < 0xE0) {
+    if (i + 1 >= n || !IsCont(s[i + 1])) return false;
+    cp = (uint32_t{c & 0x1Fu} << 6) | (s[i + 1] & 0x3Fu);
+    i += 2;
+    return true;
+  }
+  if (c < 0xF0) {
+    if (i + 2 >= n) return false;
+    uint8_t c1 = s[i + 1];
+    uint8_t lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    if (c1 < lo || c1 > hi || !IsCont(s[i + 2])) return false;
+    cp = (uint32_t{c & 0x0Fu} << 12) | (uint32_t{c1 & 0x3Fu} << 6) | (s[i + 2] & 0x3Fu);
+    i += 3;
+    return true;
+  }
+  if (c < 0xF5) {
+    if (i + 3 >= n) return false;
+    uint8_t c1 = s[i + 1];
+    uint8_t lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    if (c1 < lo || c1 > hi || !IsCont(s[i + 2]) || !IsCont(s[i + 3])) return false;
+    cp = (uint32_t{c & 0x07u} << 18) | (uint32_t{c1 & 0x3Fu} << 12) | (uint32_t{s[i + 2] & 0x3Fu} << 6) |
+         (s[i + 3] & 0x3Fu);
+    i += 4;
+    return true;
+  }
+  return false;
+}
+
+template <bool BE>
+inline bool DecodeUTF16(const uint8_t* s, size_t n, size_t& i, uint32_t& cp) {
+  if (i + 2 > n) return false;
+  uint32_t u = Load16<BE>(s + i);
+  if ((u & 0xF800) != 0xD800) {
+    cp = u;
+    i += 2;
+    return true;
+  }
+  if (u >= 0xDC00 || i + 4 > n) return false;
+  uint32_t v = Load16<BE>(s + i + 2);
+  if ((v & 0xFC00) != 0xDC00) return false;
+  cp = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+  i += 4;
+  return true;
+}
+
+template <bool BE>
+inline bool DecodeUTF32(const uint8_t* s, size_t n, size_t& i, uint32_t& cp) {
+  if (i + 4 > n) return false;
+  uint32_t v = Load32<BE>(s + i);
+  if (v > 0x10FFFF || (v & 0xFFFFF800) == 0xD800) return false;
+  cp = v;
+  i += 4;
+  return true;
+}
+
+template <Form F>
+inline bool Decode(const uint8_t* s, size_t n, size_t& i, uint32_t& cp) {
+  if constexpr (F == Form::Bytes) {
+    cp = s[i++];
+    return true;
+  } else if constexpr (F == Form::UTF8) {
+    return DecodeUTF8(s, n, i, cp);
+  } else if constexpr (F == Form::UTF16LE || F == Form::UTF16BE) {
+    return DecodeUTF16<F == Form::UTF16BE>(s, n, i, cp);
+  } else {
+    return DecodeUTF32<F == Form::UTF32BE>(s, n, i, cp);
+  }
+}
+
+// --- Encoders -------------------------------------------------------------------------------
+
+inline uint8_t* PutUTF8(uint8_t* o, uint32_t c) {
+  if (c < 0x80) {
+    *o++ = static_cast<uint8_t>(c);
+  } else if (c < 0x800) {
+    *o++ = static_cast<uint8_t>(0xC0 | (c >> 6));
+    *o++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *o++ = static_cast<uint8_t>(0xE0 | (c >> 12));
+    *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  } else {
+    *o++ = static_cast<uint8_t>(0xF0 | (c >> 18));
+    *o++ = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+    *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  }
+  return o;
+}
+
+template <Form F>
+inline uint8_t* Encode(uint8_t* o, uint32_t c) {
+  if constexpr (F == Form::Bytes) {
+    // A character beyond one byte keeps its UTF-8 bytes rather than being lost.
+    if (c < 0x100) {
+      *o++ = static_cast<uint8_t>(c);
+      return o;
+    }
+    return PutUTF8(o, c);
+  } else if constexpr (F == Form::UTF8) {
+    return PutUTF8(o, c);
+  } else if constexpr (F == Form::UTF16LE || F == Form::UTF16BE) {
+    constexpr bool BE = F == Form::UTF16BE;
+    if (c < 0x10000) {
+      Store16<BE>(o, c);
+      return o + 2;
+    }
+    c -= 0x10000;
+    Store16<BE>(o, 0xD800 | (c >> 10));
+    Store16<BE>(o + 2, 0xDC00 | (c & 0x3FF));
+    return o + 4;
+  } else {
+    Store32<F == Form::UTF32BE>(o, c);
+    return o + 4;
+  }
+}
+
+constexpr bool Is16(Form f) { return f == Form::UTF16LE || f == Form::UTF16BE; }
+constexpr bool Is32(Form f) { return f == Form::UTF32LE || f == Form::UTF32BE; }
+
+// Upper bound of the output size, in bytes, for n input bytes.
+template <Form S, Form D>
+size_t MaxOut(size_t n) {
+  if constexpr (S == Form::Bytes) {
+    return Is32(D) ? n * 4 : (D == Form::Bytes ? n : n * 2);
+  } else if constexpr (S == Form::UTF8) {
+    return Is32(D) ? n * 4 : (Is16(D) ? n * 2 : n);
+  } else if constexpr (Is16(S)) {
+    return Is32(D) ? n * 2 : (Is16(D) ? n : n / 2 * 3 + 3);
+  } else {
+    return n;
+  }
+}
+
+// Runs of ASCII taken in blocks; answers the new input index and moves o.
+template <Form S, Form D>
+inline size_t ASCIIBlock(const uint8_t* s, size_t n, size_t i, uint8_t*& o) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  if constexpr (S == Form::UTF8 && Is16(D)) {
+    while (i + 16 <= n) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(v)) break;
+      __m128i lo = D == Form::UTF16LE ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi8(zero, v);
+      __m128i hi = D == Form::UTF16LE ? _mm_unpackhi_epi8(v, zero) : _mm_unpackhi_epi8(zero, v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), hi);
+      i += 16;
+      o += 32;
+    }
+  } else if constexpr (Is16(S) && (D == Form::UTF8 || D == Form::Bytes)) {
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (i + 16 <= n) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if constexpr (S == Form::UTF16BE) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+      i += 16;
+      o += 8;
+    }
+  } else if constexpr (S == Form::UTF8 && Is32(D) && D == Form::UTF32LE) {
+    while (i + 16 <= n) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(v)) break;
+      __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(lo, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi16(lo, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_unpacklo_epi16(hi, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 48), _mm_unpackhi_epi16(hi, zero));
+      i += 16;
+      o += 64;
+    }
+  } else if constexpr (S == Form::UTF8 && D == Form::Bytes) {
+    while (i + 16 <= n) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(v)) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      i += 16;
+      o += 16;
+    }
+  }
+#else
+  (void)s;
+  (void)n;
+  (void)o;
+#endif
+  return i;
+}
+
+template <Form S>
+inline bool StartsASCII(const uint8_t* s, size_t n, size_t i) {
+  if constexpr (S == Form::UTF16LE) return i + 1 < n && s[i] < 0x80 && s[i + 1] == 0;
+  if constexpr (S == Form::UTF16BE) return i + 1 < n && s[i] == 0 && s[i + 1] < 0x80;
+  if constexpr (Is32(S)) return false;
+  return s[i] < 0x80;
+}
+
+// Converts valid text; answers kOk, or the index of the first bad byte (output then unusable).
+template <Form S, Form D>
+size_t ConvertRun(const uint8_t* s, size_t n, uint8_t* out, size_t& outLen) {
+  uint8_t* o = out;
+  size_t i = 0;
+  while (i < n) {
+    if (StartsASCII<S>(s, n, i)) {
+      i = ASCIIBlock<S, D>(s, n, i, o);
+      if (i >= n) break;
+    }
+    uint32_t cp;
+    if (!Decode<S>(s, n, i, cp)) return i;
+    o = Encode<D>(o, cp);
+  }
+  outLen = static_cast<size_t>(o - out);
+  return kOk;
+}
+
+// Index of the first bad byte of s in form F, or kOk.
+template <Form F>
+size_t Check(const uint8_t* s, size_t n) {
+  size_t i = 0;
+  if constexpr (F == Form::Bytes) {
+    return kOk;
+  } else if constexpr (F == Form::UTF8) {
+    while (i < n) {
+      if (s[i] < 0x80) {
+        i = SkipASCII(s, n, i);
+        if (i >= n) break;
+      }
+      // Runs of non-ASCII characters stay in this inner loop.
+      do {
+        uint32_t cp;
+        if (!DecodeUTF8(s, n, i, cp)) return i;
+      } while (i < n && s[i] >= 0x80);
+    }
+    return kOk;
+  } else if constexpr (Is16(F)) {
+    constexpr bool BE = F == Form::UTF16BE;
+    size_t even = n & ~size_t{1};
+    while (i < even) {
+      uint32_t u = Load16<BE>(s + i);
+      if ((u & 0xF800) != 0xD800) {
+        i += 2;
+        continue;
+      }
+      if (u >= 0xDC00 || i + 4 > even || (Load16<BE>(s + i + 2) & 0xFC00) != 0xDC00) return i;
+      i += 4;
+    }
+    return i < n ? i : kOk;
+  } else {
+    constexpr bool BE = F == Form::UTF32BE;
+    size_t whole = n & ~size_t{3};
+    for (; i < whole; i += 4) {
+      uint32_t v = Load32<BE>(s + i);
+      if (v > 0x10FFFF || (v & 0xFFFFF800) == 0xD800) return i;
+    }
+    return i < n ? i : kOk;
+  }
+}
+
+size_t CheckForm(Form f, const uint8_t* s, size_t n) {
+  switch (f) {
+    case Form::Bytes: return kOk;
+    case Form::UTF8: return Check<Form::UTF8>(s, n);
+    case Form::UTF16LE: return Check<Form::UTF16LE>(s, n);
+    case Form::UTF16BE: return Check<Form::UTF16BE>(s, n);
+    case Form::UTF32LE: return Check<Form::UTF32LE>(s, n);
+    case Form::UTF32BE: return Check<Form::UTF32BE>(s, n);
+  }
+  return kOk;
+}
+
+template <Form S, Form D>
+size_t ConvertInto(const uint8_t* s, size_t n, std::string& out) {
+  out.resize(MaxOut<S, D>(n));
+  size_t len = 0;
+  size_t bad = ConvertRun<S, D>(s, n, reinterpret_cast<uint8_t*>(out.data()), len);
+  if (bad != kOk) return bad;
+  out.resize(len);
+  return kOk;
+}
+
+template <Form S>
+size_t ConvertFrom(Form d, const uint8_t* s, size_t n, std::string& out) {
+  switch (d) {
+    case Form::Bytes: return ConvertInto<S, Form::Bytes>(s, n, out);
+    case Form::UTF8: return ConvertInto<S, Form::UTF8>(s, n, out);
+    case Form::UTF16LE: return ConvertInto<S, Form::UTF16LE>(s, n, out);
+    case Form::UTF16BE: return ConvertInto<S, Form::UTF16BE>(s, n, out);
+    case Form::UTF32LE: return ConvertInto<S, Form::UTF32LE>(s, n, out);
+    case Form::UTF32BE: return ConvertInto<S, Form::UTF32BE>(s, n, out);
+  }
+  return kOk;
+}
+
+size_t ConvertForms(Form s, Form d, const uint8_t* p, size_t n, std::string& out) {
+  switch (s) {
+    case Form::Bytes: return ConvertFrom<Form::Bytes>(d, p, n, out);
+    case Form::UTF8: return ConvertFrom<Form::UTF8>(d, p, n, out);
+    case Form::UTF16LE: return ConvertFrom<Form::UTF16LE>(d, p, n, out);
+    case Form::UTF16BE: return ConvertFrom<Form::UTF16BE>(d, p, n, out);
+    case Form::UTF32LE: return ConvertFrom<Form::UTF32LE>(d, p, n, out);
+    case Form::UTF32BE: return ConvertFrom<Form::UTF32BE>(d, p, n, out);
+  }
+  return kOk;
+}
+
+// Size of the unit that a bad byte at i belongs to, for repair: a whole UTF-16 or UTF-32 unit, or
+// what is left of a cut one; one byte in UTF-8.
+size_t BadUnitSize(Form f, size_t i, size_t n) {
+  size_t unit = Is16(f) ? 2 : Is32(f) ? 4 : 1;
+  return n - i < unit ? n - i : unit;
+}
+
+}  // namespace
+
+int64_t Quibbet::Verify() const {
+  size_t bad = CheckForm(FormOf(UTF(), BigEndian()), Bytes(), bytes_.size());
+  return bad == kOk ? 0 : static_cast<int64_t>(bad) + 1;
+}
+
 Quibbet Quibbet::ConvertTo(int utf, bool bigEndian, int64_t* badPos) const {
   if (badPos) *badPos = 0;
-  return WithTags(utf, bigEndian);
+  Form s = FormOf(UTF(), BigEndian()), d = FormOf(utf, bigEndian);
+  std::string out;
+  size_t bad;
+  if (s == d) {
+    bad = CheckForm(s, Bytes(), bytes_.size());
+    if (bad == kOk) return WithTags(utf, bigEndian);
+  } else {
+    bad = ConvertForms(s, d, Bytes(), bytes_.size(), out);
+    if (bad == kOk) {
+      Quibbet q(std::move(out), utf, bigEndian);
+      q.nil_ = nil_;
+      return q;
+    }
+  }
+  if (badPos) *badPos = Verify();
+  return *this;
 }
-Quibbet Quibbet::BOM() const { return *this; }
-int Quibbet::EncodingReadBOM() { return 0; }
-void Quibbet::EncodingXMLGuess() {}
-Quibbet Quibbet::Cleanse(int) const { return *this; }
-int Quibbet::Scan_BadUTF8AtEnd() const { return 0; }
-bool Quibbet::IsASCII() const { return true; }
-int64_t Quibbet::LengthUTF8() const { return Length(); }
-std::vector<uint32_t> Quibbet::Characters() const { return {}; }
+
+Quibbet Quibbet::BOM() const {
+  Quibbet mark = Chr(0xFEFF);
+  if (UTF() != 8 && UTF() != 16 && UTF() != 32) return *this;
+  mark.SetTags(8, true);
+  mark = mark.ConvertTo(UTF(), BigEndian());
+  return mark + *this;
+}
+
+int Quibbet::EncodingReadBOM() {
+  const uint8_t* p = Bytes();
+  int64_t n = Length();
+  auto starts = [&](std::initializer_list<uint8_t> m) {
+    if (n < static_cast<int64_t>(m.size())) return false;
+    return std::equal(m.begin(), m.end(), p);
+  };
+  if (starts({0x00, 0x00, 0xFE, 0xFF})) {
+    SetTags(32, true);
+    return 4;
+  }
+  if (starts({0xFF, 0xFE, 0x00, 0x00})) {
+    SetTags(32, false);
+    return 4;
+  }
+  if (starts({0xEF, 0xBB, 0xBF})) {
+    SetTags(8, true);
+    return 3;
+  }
+  if (starts({0xFE, 0xFF})) {
+    SetTags(16, true);
+    return 2;
+  }
+  if (starts({0xFF, 0xFE})) {
+    SetTags(16, false);
+    return 2;
+  }
+  return 0;
+}
+
+void Quibbet::EncodingXMLGuess() {
+  Quibbet probe = *this;
+  if (probe.EncodingReadBOM() > 0) {
+    SetTags(probe.UTF(), probe.BigEndian());
+    return;
+  }
+  const uint8_t* p = Bytes();
+  int64_t n = Length();
+  uint8_t b[4] = {0, 0, 0, 0};
+  for (int64_t k = 0; k < 4 && k < n; ++k) b[k] = p[k];
+  auto ascii = [](uint8_t c) { return c != 0 && c < 0x80; };
+  if (n >= 4) {
+    if (b[0] == 0 && b[1] == 0 && b[2] == 0 && ascii(b[3])) return SetTags(32, true);
+    if (ascii(b[0]) && b[1] == 0 && b[2] == 0 && b[3] == 0) return SetTags(32, false);
+    // UCS-4 in the unusual octet orders 2143 and 3412: no form of ours.
+    if ((b[0] == 0 && b[1] == 0 && ascii(b[2]) && b[3] == 0) || (b[0] == 0 && ascii(b[1]) && b[2] == 0 && b[3] == 0))
+      return SetTags(0, true);
+    if (b[0] == 0 && ascii(b[1]) && b[2] == 0 && ascii(b[3])) return SetTags(16, true);
+    if (ascii(b[0]) && b[1] == 0 && ascii(b[2]) && b[3] == 0) return SetTags(16, false);
+    // EBCDIC "<?xm".
+    if (b[0] == 0x4C && b[1] == 0x6F && b[2] == 0xA7 && b[3] == 0x94) return SetTags(0, true);
+  }
+  // ASCII-compatible: UTF-8 unless the high bytes of the start do not begin valid UTF-8.
+  Quibbet head = Left(4);
+  head.SetTags(8, true);
+  bool good = head.IsASCII() || head.RevMid(head.Scan_BadUTF8AtEnd()).Verify() == 0;
+  SetTags(good ? 8 : 0, true);
+}
+
+Quibbet Quibbet::Cleanse(int mode) const {
+  (void)mode;  // '?' per bad byte is the only repair offered
+  Form f = FormOf(UTF(), BigEndian());
+  if (f == Form::Bytes) return *this;
+  Quibbet question = Chr('?');
+  question.SetTags(8, true);
+  question = question.ConvertTo(UTF(), BigEndian());
+  std::string out;
+  const uint8_t* s = Bytes();
+  size_t n = bytes_.size(), i = 0;
+  for (;;) {
+    size_t bad = CheckForm(f, s + i, n - i);
+    if (bad == kOk) {
+      if (i == 0) return *this;
+      out.append(bytes_, i, std::string::npos);
+      break;
+    }
+    if (out.empty()) out.reserve(n + 16);
+    out.append(bytes_, i, bad);
+    out += question.View();
+    i += bad + BadUnitSize(f, i + bad, n);
+  }
+  return Quibbet(std::move(out), UTF(), BigEndian());
+}
+
+int Quibbet::Scan_BadUTF8AtEnd() const {
+  const uint8_t* s = Bytes();
+  size_t n = bytes_.size();
+  for (size_t back = 1; back <= 4 && back <= n; ++back) {
+    uint8_t c = s[n - back];
+    if (IsCont(c)) continue;
+    size_t need = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (need == 0 || back >= need) return 0;
+    // The bytes present must be a valid beginning: pad with a neutral continuation and try.
+    uint8_t probe[4] = {0x80, 0x80, 0x80, 0x80};
+    std::memcpy(probe, s + n - back, back);
+    if (back >= 2) {
+      uint8_t c1 = probe[1];
+      uint8_t lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+      uint8_t hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+      if (c1 < lo || c1 > hi) return 0;
+    }
+    return static_cast<int>(back);
+  }
+  return 0;
+}
+
+bool Quibbet::IsASCII() const { return SkipASCII(Bytes(), bytes_.size(), 0) == bytes_.size(); }
+
+int64_t Quibbet::LengthUTF8() const {
+  const uint8_t* s = Bytes();
+  size_t n = bytes_.size(), i = 0;
+  int64_t count = 0;
+  while (i < n) {
+    if (s[i] < 0x80) {
+      size_t j = SkipASCII(s, n, i);
+      count += static_cast<int64_t>(j - i);
+      i = j;
+      if (i >= n) break;
+    }
+    uint32_t cp;
+    if (!DecodeUTF8(s, n, i, cp)) ++i;
+    ++count;
+  }
+  return count;
+}
+
+std::vector<uint32_t> Quibbet::Characters() const {
+  std::vector<uint32_t> out;
+  Form f = FormOf(UTF(), BigEndian());
+  const uint8_t* s = Bytes();
+  size_t n = bytes_.size(), i = 0;
+  out.reserve(f == Form::UTF8 || f == Form::Bytes ? n : Is16(f) ? n / 2 + 1 : n / 4 + 1);
+  while (i < n) {
+    uint32_t cp = 0;
+    bool ok = false;
+    switch (f) {
+      case Form::Bytes: ok = Decode<Form::Bytes>(s, n, i, cp); break;
+      case Form::UTF8: ok = Decode<Form::UTF8>(s, n, i, cp); break;
+      case Form::UTF16LE: ok = Decode<Form::UTF16LE>(s, n, i, cp); break;
+      case Form::UTF16BE: ok = Decode<Form::UTF16BE>(s, n, i, cp); break;
+      case Form::UTF32LE: ok = Decode<Form::UTF32LE>(s, n, i, cp); break;
+      case Form::UTF32BE: ok = Decode<Form::UTF32BE>(s, n, i, cp); break;
+    }
+    if (ok) {
+      out.push_back(cp);
+      continue;
+    }
+    size_t unit = BadUnitSize(f, i, n);
+    if (unit == 2 && Is16(f)) {
+      out.push_back(f == Form::UTF16BE ? Load16<true>(s + i) : Load16<false>(s + i));
+    } else if (unit == 4) {
+      out.push_back(f == Form::UTF32BE ? Load32<true>(s + i) : Load32<false>(s + i));
+    } else {
+      for (size_t k = 0; k < unit; ++k) out.push_back(0xDC00 + s[i + k]);
+    }
+    i += unit;
+  }
+  return out;
+}
