@@ -1,0 +1,204 @@
+#include "engine/BetterConverter.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/BetterEncodingStuff.h"
+#include "engine/TextEncodeByScript.h"
+#include "engine/UnicodeStuff.h"
+#include "quibbet/MSR.h"
+#include "quibbet/Quibbet.h"
+
+namespace {
+
+// The platform encoding that tags the bytes of a UTF form.
+const TextEncoding* TagOfForm(int32_t utf, bool bigEndian) {
+  switch (utf) {
+    case 8:
+      return Encodings::UTF8();
+    case 16:
+      return bigEndian ? Encodings::UTF16BE() : Encodings::UTF16LE();
+    case 32:
+      return bigEndian ? Encodings::UTF32BE() : Encodings::UTF32LE();
+    default:
+      return nullptr;
+  }
+}
+
+// The pipeline's UTF-8 entry: the registry's, or one of our own while the registry has none.
+const BetterEncoding* PivotUTF8() {
+  if (BetterEncodingPtr e = BetterEncodingStuff::UTF8()) return e.get();
+  static const BetterEncodingPtr own = std::make_shared<BetterEncoding>();
+  return own.get();
+}
+
+void SetInvalidUTF(BetterConvResult& result, const BetterEncoding& form, int64_t badPos) {
+  result.SetErr(String::FromUTF8("The text is not valid " + BetterEncodingStuff::UTFFormName(form.UTF, form.BE).ToUTF8() +
+                                 ": there is bad data at byte position " + std::to_string(badPos) + "."));
+}
+
+}  // namespace
+
+BetterConverter::BetterConverter(BetterEncodingPtr from, BetterEncodingPtr to)
+    : pFrom(std::move(from)), pTo(std::move(to)) {}
+
+bool BetterConverter::CanConvert() const { return pFrom && pTo && pFrom->CanConvert() && pTo->CanConvert(); }
+
+void BetterConverter::Convert(BetterConvResult& result) const {
+  result.Replacements = 0;
+  PreProcess(result);
+  ConvertSub(result);
+  PostProcess(result);
+  result.Encodingg = pTo;
+}
+
+void BetterConverter::PreProcess(BetterConvResult& result) const {
+  switch (PreProcessType) {
+    case 1:
+      result.Data = DecodeQuotedPrintable(result.Data);
+      break;
+    case 2:
+      result.Data = DecodeBase64(result.Data);
+      break;
+    case 3: {
+      int64_t replaced = 0;
+      result.Data = result.Data.ConvertEncoding(BetterEncodingStuff::SystemDefault(), &replaced);
+      result.Replacements += replaced;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void BetterConverter::ConvertSub(BetterConvResult& result) const {
+  pFrom->AdjustEncodingFor(result);
+
+  if (PostProcessType <= 1 && LineProcessType <= 0 && pFrom->IsUTF() && pTo->IsUTF()) {
+    UTFConv(result, pFrom.get(), pTo.get(), false);
+    return;
+  }
+
+  const BetterEncoding* utf8 = PivotUTF8();
+  if (pFrom->IsUTF())
+    UTFConv(result, pFrom.get(), utf8, true);
+  else if (pFrom->IsCustom())
+    CustomToUTF8(result, *pFrom);
+  else
+    TEConv(result, pFrom->InternalEnc(), Encodings::UTF8());
+  if (result.Data.IsEmpty()) {
+    if (!result.HasError()) result.SetErr("Conversion to UTF-8 failed");
+    return;
+  }
+
+  if (PostProcessType >= 2 && PostProcessType <= 4) {
+    Quibbet text(result.Data.TakeBytes(), 8, true);
+    if (PostProcessType == 2) {
+      text = UnicodeStuff::NFD(text);
+    } else if (PostProcessType == 3) {
+      text = UnicodeStuff::NFC(text);
+    } else {
+      std::string decoded;
+      if (MSR(true).ReplaceAll(text.View(), decoded)) text = Quibbet(std::move(decoded), 8, true);
+    }
+    result.Data = String(std::move(text).TakeString(), Encodings::UTF8());
+  }
+
+  LineProcess(result);
+
+  if (pTo->IsCustom())
+    UTF8ToCustom(result, *pTo);
+  else if (pTo->IsUTF())
+    UTFConv(result, utf8, pTo.get(), false);
+  else
+    TEConv(result, Encodings::UTF8(), pTo->InternalEnc());
+  if (result.Data.IsEmpty() && !result.HasError()) result.SetErr("Conversion from UTF-8 failed");
+}
+
+bool BetterConverter::TEConv(BetterConvResult& result, const TextEncoding* from, const TextEncoding* to) const {
+  if (SameEncoding(from, to)) return true;
+  std::unique_ptr<TextConverter> converter = GetTextConverter(from, to);
+  if (!converter) {
+    result.SetErr(String::FromUTF8(
+        "Your operating system does not have the encoding converters required to convert from '" +
+        pFrom->Name().ToUTF8() + "' to '" + pTo->Name().ToUTF8() + "'."));
+    return false;
+  }
+  int64_t replaced = 0;
+  std::string out = converter->ConvertBytes(result.Data.View(), &replaced);
+  result.Replacements += replaced;
+  result.Data = String(std::move(out), to);
+  return true;
+}
+
+bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* from, const BetterEncoding* to,
+                              bool checkSame) const {
+  if (from == to && !checkSame) return true;
+
+  // The bytes move into the library's value and back, so nothing is copied on the way.
+  const TextEncoding* tag = result.Data.Encoding();
+  std::string bytes = result.Data.TakeBytes();
+  if (from == to) {
+    Quibbet text(std::move(bytes), from->UTF, from->BE);
+    int64_t bad = text.Verify();
+    if (bad > 0) {
+      SetInvalidUTF(result, *from, bad);
+      return false;
+    }
+    result.Data = String(std::move(text).TakeString(), tag);
+    return true;
+  }
+
+  int bom = Quibbet(std::string_view(bytes).substr(0, 4), 0, false).EncodingReadBOM();
+  if (bom > 0) bytes.erase(0, static_cast<size_t>(bom));
+  Quibbet text(std::move(bytes), from->UTF, from->BE);
+  int64_t bad = 0;
+  bool sameForm = from->UTF == to->UTF && (from->UTF == 8 || from->BE == to->BE);
+  if (sameForm) {
+    bad = text.Verify();
+  } else {
+    Quibbet converted = text.ConvertTo(to->UTF, to->BE, &bad);
+    if (bad == 0) text = std::move(converted);
+  }
+  if (bad > 0) {
+    SetInvalidUTF(result, *from, bad + bom);
+    return false;
+  }
+  result.Data = String(std::move(text).TakeString(), TagOfForm(to->UTF, to->BE));
+  return true;
+}
+
+void BetterConverter::LineProcess(BetterConvResult& result) const {
+  const char* ending = nullptr;
+  switch (LineProcessType) {
+    case 1:
+      ending = "\r";
+      break;
+    case 2:
+      ending = "\n";
+      break;
+    case 3:
+      ending = "\r\n";
+      break;
+    default:
+      return;
+  }
+  result.Data = ReplaceLineEndings(result.Data, String(std::string(ending)));
+}
+
+void BetterConverter::PostProcess(BetterConvResult& result) const {
+  if (!pTo->IsUTF() || PostProcessType != 1) return;
+  String bom = pTo->GetBOM();
+  std::string bytes = result.Data.TakeBytes();
+  bytes.insert(0, bom.View());
+  result.Data = String(std::move(bytes), TagOfForm(pTo->UTF, pTo->BE));
+}
+
+void BetterConverter::CustomToUTF8(BetterConvResult& result, const BetterEncoding& entry) const {
+  result.Data = entry.CustomEnc->CustomToUTF8(result.Data);
+}
+
+void BetterConverter::UTF8ToCustom(BetterConvResult& result, const BetterEncoding& entry) const {
+  result.Data = entry.CustomEnc->UTF8ToCustom(result.Data);
+}
