@@ -1,0 +1,28 @@
+// The state of one parse: the open element, the element whose start tag is being read, and the
+// document node. Handed to every handler of the two parsers as their context.
+#pragma once
+
+#include <cstdint>
+
+#include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetParser.h"
+#include "xml/TXText.h"
+
+class TinyXMLContext : public QuibbetParser {
+ public:
+  TinyXMLContext();
+
+  // The open element: text and child elements are appended to it.
+  TXElement* top = nullptr;
+  // The element whose start tag is being read; nullptr between tags.
+  TXElement* X = nullptr;
+  // The document node (empty Data); holds the whole tree.
+  TXElement::Ptr root;
+
+  // The document node when the parse succeeded and every element was closed, else nullptr (with
+  // "Matching close tag not found." when an element is still open).
+  TXElement::Ptr EndParse(const Quibbet& data);
+
+  // Appends the pending text from a up to b to top, unless it is white space only.
+  void AddPendingText(const Quibbet& data, int64_t a, int64_t b);
+};
