@@ -1,0 +1,219 @@
+// Verify and ConvertTo against ICU's strict converters, on edge cases, exhaustive short inputs and
+// random (partly corrupted) text.
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+#include <unicode/ustring.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quibbet/Quibbet.h"
+
+namespace {
+
+struct Form {
+  const char* icuName;
+  int utf;
+  bool be;
+};
+
+const Form kForms[] = {
+    {"UTF-8", 8, true},     {"UTF-16BE", 16, true}, {"UTF-16LE", 16, false},
+    {"UTF-32BE", 32, true}, {"UTF-32LE", 32, false},
+};
+
+// ICU's verdict: 0 when the whole input converts, else the 1-based position of the first byte of
+// the first illegal or truncated sequence. Also gives the text as UTF-16 code units.
+int64_t IcuVerify(const Form& f, const std::string& bytes, std::u16string* units = nullptr) {
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* cnv = ucnv_open(f.icuName, &err);
+  EXPECT_TRUE(U_SUCCESS(err)) << f.icuName;
+  ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  std::u16string out(bytes.size() * 2 + 4, u'\0');
+  const char* src = bytes.data();
+  UChar* dst = reinterpret_cast<UChar*>(out.data());
+  ucnv_toUnicode(cnv, &dst, dst + out.size(), &src, bytes.data() + bytes.size(), nullptr, true, &err);
+  int64_t result = 0;
+  if (U_FAILURE(err)) {
+    char invalid[32];
+    int8_t len = sizeof invalid;
+    UErrorCode e2 = U_ZERO_ERROR;
+    ucnv_getInvalidChars(cnv, invalid, &len, &e2);
+    result = (src - bytes.data()) - len + 1;
+  }
+  if (units) units->assign(out.data(), static_cast<size_t>(dst - reinterpret_cast<UChar*>(out.data())));
+  ucnv_close(cnv);
+  return result;
+}
+
+std::string UnitsToBytes(const std::u16string& u, int utf, bool be) {
+  std::string out;
+  if (utf == 16) {
+    for (char16_t c : u) {
+      char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+      out += be ? hi : lo;
+      out += be ? lo : hi;
+    }
+    return out;
+  }
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* cnv = ucnv_open(utf == 8 ? "UTF-8" : be ? "UTF-32BE" : "UTF-32LE", &err);
+  out.resize(u.size() * 4 + 8);
+  int32_t n = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()),
+                              reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()), &err);
+  EXPECT_TRUE(U_SUCCESS(err));
+  out.resize(static_cast<size_t>(n));
+  ucnv_close(cnv);
+  return out;
+}
+
+// Checks Verify and every ConvertTo of the bytes read in form f against ICU.
+void Compare(const Form& f, const std::string& bytes, const std::string& label) {
+  std::u16string units;
+  int64_t icu = IcuVerify(f, bytes, &units);
+  Quibbet q(bytes, f.utf, f.be);
+  ASSERT_EQ(q.Verify(), icu) << label << " as " << f.icuName;
+  for (const Form& to : kForms) {
+    int64_t bad = -1;
+    Quibbet r = q.ConvertTo(to.utf, to.be, &bad);
+    ASSERT_EQ(bad, icu) << label << " " << f.icuName << " to " << to.icuName;
+    if (icu == 0) {
+      ASSERT_EQ(r.ToString(), UnitsToBytes(units, to.utf, to.be)) << label << " " << f.icuName << " to " << to.icuName;
+    } else {
+      ASSERT_EQ(r.ToString(), bytes) << "bad input comes back unchanged";
+    }
+  }
+}
+
+std::string Hex(const std::string& s) {
+  static const char* d = "0123456789ABCDEF";
+  std::string h;
+  for (unsigned char c : s) {
+    h += d[c >> 4];
+    h += d[c & 15];
+    h += ' ';
+  }
+  return h;
+}
+
+// The comparisons mean something only while the reference itself rejects these.
+TEST(UnicodeAgainstICU, ReferenceIsStrict) {
+  EXPECT_EQ(IcuVerify(kForms[0], "a\xC0\x80"), 2);
+  EXPECT_EQ(IcuVerify(kForms[0], "\xED\xA0\x80"), 1);
+  EXPECT_EQ(IcuVerify(kForms[0], "ab\xE2\x82"), 3);
+  EXPECT_EQ(IcuVerify(kForms[1], std::string("\0A\xD8\x00\0B", 6)), 3);
+  EXPECT_EQ(IcuVerify(kForms[1], std::string("\0A\0", 3)), 3);
+  EXPECT_EQ(IcuVerify(kForms[3], std::string("\0\0\xD8\x00", 4)), 1);
+  EXPECT_EQ(IcuVerify(kForms[3], std::string("\0\x11\0\0", 4)), 1);
+}
+
+TEST(UnicodeAgainstICU, AllOneAndTwoByteInputs) {
+  for (int a = 0; a < 256; ++a) {
+    std::string one(1, static_cast<char>(a));
+    for (const Form& f : kForms) Compare(f, one, Hex(one));
+    for (int b = 0; b < 256; ++b) {
+      std::string two{static_cast<char>(a), static_cast<char>(b)};
+      Compare(kForms[0], two, Hex(two));
+      Compare(kForms[1], two, Hex(two));
+      Compare(kForms[2], two, Hex(two));
+    }
+  }
+}
+
+TEST(UnicodeAgainstICU, ThreeAndFourByteUTF8Sequences) {
+  const int tails[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
+  for (int a = 0xC0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      for (int c : tails) {
+        std::string three{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+        Compare(kForms[0], three, Hex(three));
+        if (a >= 0xF0) {
+          for (int d : {0x41, 0x80, 0xBF}) {
+            std::string four = three + static_cast<char>(d);
+            Compare(kForms[0], four, Hex(four));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(UnicodeAgainstICU, SurrogateUnitsInUTF16AndUTF32) {
+  const uint32_t units[] = {0x0041, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
+  for (uint32_t a : units) {
+    for (uint32_t b : units) {
+      std::string be{static_cast<char>(a >> 8), static_cast<char>(a), static_cast<char>(b >> 8), static_cast<char>(b)};
+      Compare(kForms[1], be, Hex(be));
+      Compare(kForms[1], be + "\x01", Hex(be) + "+odd");
+    }
+  }
+  const uint32_t values[] = {0, 0x41, 0xD7FF, 0xD800, 0xDFFF, 0xE000, 0xFFFF, 0x10000, 0x10FFFF, 0x110000, 0xFFFFFFFF};
+  for (uint32_t v : values) {
+    std::string be{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    std::string le(be.rbegin(), be.rend());
+    Compare(kForms[3], be, Hex(be));
+    Compare(kForms[4], le, Hex(le));
+    Compare(kForms[3], be + "\0\0", Hex(be) + "+cut");
+  }
+}
+
+// Random text of every plane, in the form under test, then corrupted in a few places.
+TEST(UnicodeAgainstICU, RandomTextWithCorruption) {
+  std::mt19937 rng(20240607);
+  auto codePoint = [&]() -> uint32_t {
+    switch (rng() % 6) {
+      case 0: case 1: return 0x20 + rng() % 0x5F;
+      case 2: return 0x80 + rng() % 0x780;
+      case 3: {
+        uint32_t c = 0x800 + rng() % 0xF800;
+        return (c >= 0xD800 && c <= 0xDFFF) ? c + 0x800 : c;
+      }
+      case 4: return 0x10000 + rng() % 0x100000;
+      default: return 0x4E00 + rng() % 0x5000;
+    }
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::u32string text;
+    size_t len = rng() % (round < 1500 ? 12 : 300);
+    for (size_t i = 0; i < len; ++i) text += static_cast<char32_t>(codePoint());
+    std::string utf32;
+    for (char32_t c : text)
+      for (int s = 24; s >= 0; s -= 8) utf32 += static_cast<char>(c >> s);
+    for (const Form& f : kForms) {
+      std::string bytes = Quibbet(utf32, 32, true).ConvertTo(f.utf, f.be).ToString();
+      Compare(f, bytes, "clean round " + std::to_string(round));
+      int edits = 1 + static_cast<int>(rng() % 3);
+      for (int e = 0; e < edits && !bytes.empty(); ++e) {
+        size_t at = rng() % bytes.size();
+        switch (rng() % 4) {
+          case 0: bytes[at] = static_cast<char>(rng()); break;
+          case 1: bytes.insert(at, 1, static_cast<char>(0x80 + rng() % 0x80)); break;
+          case 2: bytes.erase(at, 1); break;
+          default: bytes.resize(at); break;
+        }
+      }
+      Compare(f, bytes, "corrupted round " + std::to_string(round) + ": " + Hex(bytes.substr(0, 64)));
+    }
+  }
+}
+
+TEST(UnicodeAgainstICU, LongTextCrossesTheBlockPaths) {
+  // ASCII runs long enough for the block paths, broken at every offset near a block edge.
+  std::string base = std::string(40, 'a') + "\xC3\xA9" + std::string(33, 'b') + "\xE2\x82\xAC" + std::string(17, 'c');
+  for (size_t at = 0; at < base.size(); ++at) {
+    std::string bad = base;
+    bad[at] = static_cast<char>(0xFF);
+    Compare(kForms[0], bad, "FF at " + std::to_string(at));
+  }
+  std::string u16 = Quibbet(base).ConvertTo(16, false).ToString();
+  for (size_t at = 0; at + 1 < u16.size(); at += 2) {
+    std::string bad = u16;
+    bad[at] = '\x00';
+    bad[at + 1] = '\xDC';
+    Compare(kForms[2], bad, "lone low at " + std::to_string(at));
+  }
+}
+
+}  // namespace
