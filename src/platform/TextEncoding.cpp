@@ -294,12 +294,15 @@ struct IcuEnd {
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setToUCallBack(cnv.get(), CountingToU, counter, nullptr, nullptr, &err);
     ucnv_setFromUCallBack(cnv.get(), CountingFromU, counter, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) return false;
     if (!IsUnicodeForm(e)) {
+      // Encodings of double bytes only cannot hold "?"; they keep their own substitute.
       static const UChar kQuestion[] = {u'?'};
-      ucnv_setSubstString(cnv.get(), kQuestion, 1, &err);
+      UErrorCode substErr = U_ZERO_ERROR;
+      ucnv_setSubstString(cnv.get(), kQuestion, 1, &substErr);
       fix = ComputeControlFix(cnv.get());
     }
-    return U_SUCCESS(err);
+    return true;
   }
 };
 
@@ -315,15 +318,17 @@ bool RunIcu(IcuEnd& to, IcuEnd& from, std::string_view in, std::string& out) {
   UChar pivot[kPivot];
   UChar* pivotSource = pivot;
   UChar* pivotTarget = pivot;
-  bool reset = true;
+  // Reset here rather than through ucnv_convertEx: its reset flag makes ISO-2022-KR leave out the
+  // designator that must open the text.
+  ucnv_reset(to.cnv.get());
+  ucnv_reset(from.cnv.get());
 
   auto run = [&](const char* s, const char* sl, bool flush) {
     for (;;) {
       UErrorCode err = U_ZERO_ERROR;
       char* t = out.data() + used;
       ucnv_convertEx(to.cnv.get(), from.cnv.get(), &t, out.data() + out.size(), &s, sl, pivot, &pivotSource,
-                     &pivotTarget, pivot + kPivot, reset, flush, &err);
-      reset = false;
+                     &pivotTarget, pivot + kPivot, false, flush, &err);
       size_t before = used;
       used = static_cast<size_t>(t - out.data());
       if (to.fix.needed)
