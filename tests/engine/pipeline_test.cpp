@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/BetterConvResult.h"
+#include "engine/BetterConverter.h"
+#include "engine/BetterEncodingStuff.h"
+#include "engine/UTFGuesser.h"
+#include "engine/XMLEntitiesConverter.h"
+#include "platform/TextEncoding.h"
+#include "quibbet/Quibbet.h"
+#include "support/registry_fill.h"
+
+namespace {
+
+namespace BES = BetterEncodingStuff;
+
+// Bytes of a literal, embedded NULs included.
+template <size_t N>
+std::string B(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+// Registry entries by short key: the UTF names, or a few platform encodings.
+BetterEncodingPtr E(const std::string& key) {
+  if (key == "latin1") return BES::Get(Encodings::ISOLatin1());
+  if (key == "cp1252") return BES::Get(Encodings::WindowsLatin1());
+  if (key == "macroman") return BES::Get(Encodings::MacRoman());
+  if (key == "sjis") return BES::Item(BES::IndexOfBase(0xA01));
+  return BES::Get(String(key.c_str()));
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+class Pipeline : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { engine_test::FillBuiltInRegistry(); }
+  static void TearDownTestSuite() { BES::Release(); }
+};
+
+struct Row {
+  const char* label;
+  const char* from;
+  const char* to;
+  int32_t pre, line, post;
+  std::string input;
+  std::string expected;
+  std::string error;  // the exact message; empty for success
+  int64_t replacements;
+};
+
+class Conversions : public Pipeline, public testing::WithParamInterface<Row> {};
+
+TEST_P(Conversions, ByteExact) {
+  const Row& r = GetParam();
+  BetterConverter c(E(r.from), E(r.to));
+  ASSERT_NE(c.pFrom, nullptr) << r.from;
+  ASSERT_NE(c.pTo, nullptr) << r.to;
+  c.PreProcessType = r.pre;
+  c.LineProcessType = r.line;
+  c.PostProcessType = r.post;
+  BetterConvResult result;
+  result.Data = String(r.input);
+  c.Convert(result);
+  EXPECT_EQ(Hex(result.Data.Bytes()), Hex(r.expected));
+  EXPECT_EQ(result.ErrMsg.ToUTF8(), r.error);
+  EXPECT_EQ(result.HasError(), !r.error.empty());
+  EXPECT_EQ(result.Replacements, r.replacements);
+  EXPECT_EQ(result.Encodingg, c.pTo);
+}
+
+const char kBadUTF8At2[] = "The text is not valid UTF-8: there is bad data at byte position 2.";
+
+// The shortcut between UTF forms: no Unicode and no line processing.
+INSTANTIATE_TEST_SUITE_P(
+    Shortcut, Conversions,
+    testing::Values(
+        Row{"same_entry_keeps_mark_and_bytes", "UTF-8", "UTF-8", 0, 0, 0, B("\xEF\xBB\xBF" "a\xC3\xA9"),
+            B("\xEF\xBB\xBF" "a\xC3\xA9"), "", 0},
+        Row{"same_entry_empty", "UTF-8", "UTF-8", 0, 0, 0, "", "", "", 0},
+        Row{"empty_between_forms", "UTF-16-LE", "UTF-8", 0, 0, 0, "", "", "", 0},
+        Row{"utf16le_mark_dropped", "UTF-16-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE" "a\0\xE9\0"), "a\xC3\xA9", "", 0},
+        // The entry decides the byte order, whatever the mark says.
+        Row{"utf16le_with_big_endian_mark", "UTF-16-LE", "UTF-8", 0, 0, 0, B("\xFE\xFF" "a\0b\0"), "ab", "", 0},
+        Row{"utf8_mark_dropped", "UTF-8", "UTF-16-LE", 0, 0, 0, B("\xEF\xBB\xBF" "a"), B("a\0"), "", 0},
+        Row{"utf8_to_utf16_with_mark", "UTF-8", "UTF-16", 0, 0, 1, "a\xC3\xA9", B("\xFE\xFF\0a\0\xE9"), "", 0},
+        Row{"utf8_to_utf32le_with_mark", "UTF-8", "UTF-32-LE", 0, 0, 1, "a", B("\xFF\xFE\0\0" "a\0\0\0"), "", 0},
+        Row{"utf16be_to_utf16le", "UTF-16", "UTF-16-LE", 0, 0, 0, B("\0a\xD8\x3D\xDE\0"), B("a\0\x3D\xD8\0\xDE"), "", 0},
+        Row{"utf32le_to_utf16", "UTF-32-LE", "UTF-16", 0, 0, 0, B("\0\xF6\x01\0"), B("\xD8\x3D\xDE\0"), "", 0},
+        Row{"utf32_to_utf8", "UTF-32", "UTF-8", 0, 0, 0, B("\0\0\0a\0\x01\xF6\0"), "a\xF0\x9F\x98\x80", "", 0},
+        Row{"quoted_printable", "UTF-8", "UTF-16-LE", 1, 0, 0, "caf=C3=A9", B("c\0a\0f\0\xE9\0"), "", 0},
+        Row{"base64", "UTF-8", "UTF-16", 2, 0, 0, "YcOp", B("\0a\0\xE9"), "", 0},
+        Row{"bad_utf8", "UTF-8", "UTF-16", 0, 0, 0, "a\xFF", "", kBadUTF8At2, 0},
+        // Positions count from the start of the text as given, mark included.
+        Row{"bad_utf8_after_mark", "UTF-8", "UTF-16", 0, 0, 0, B("\xEF\xBB\xBF" "a\xC3"), "",
+            "The text is not valid UTF-8: there is bad data at byte position 5.", 0},
+        Row{"cut_utf16_unit", "UTF-16-LE", "UTF-8", 0, 0, 0, B("a\0b"), "",
+            "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0},
+        Row{"unpaired_surrogate", "UTF-16", "UTF-32", 0, 0, 0, B("\0a\xD8\0\0b"), "",
+            "The text is not valid UTF-16: there is bad data at byte position 3.", 0},
+        Row{"utf32_above_unicode", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\0\0\x11\0"), "",
+            "The text is not valid UTF-32-LE: there is bad data at byte position 1.", 0},
+        // The mark is still put in front after a failure.
+        Row{"bad_text_leaves_only_the_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, B("a\0b"), "\xEF\xBB\xBF",
+            "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0}),
+    [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
+
+// The full road through UTF-8.
+INSTANTIATE_TEST_SUITE_P(
+    FullRoad, Conversions,
+    testing::Values(
+        Row{"latin1_to_utf8", "latin1", "UTF-8", 0, 0, 0, "caf\xE9", "caf\xC3\xA9", "", 0},
+        Row{"cp1252_euro", "cp1252", "UTF-8", 0, 0, 0, "\x80", "\xE2\x82\xAC", "", 0},
+        Row{"utf8_to_latin1", "UTF-8", "latin1", 0, 0, 0, "caf\xC3\xA9", "caf\xE9", "", 0},
+        Row{"unmappable_is_replaced_and_counted", "UTF-8", "cp1252", 0, 0, 0, "a\xE2\x9C\x93z\xE2\x9C\x93", "a?z?", "", 2},
+        Row{"shift_jis_to_utf8", "sjis", "UTF-8", 0, 0, 0, "\x82\xA0" "a", "\xE3\x81\x82" "a", "", 0},
+        Row{"utf8_to_shift_jis", "UTF-8", "sjis", 0, 0, 0, "\xE3\x81\x82", "\x82\xA0", "", 0},
+        Row{"macroman_to_utf16le_mark", "macroman", "UTF-16-LE", 0, 2, 1, "\x8E\r", B("\xFF\xFE\xE9\0\n\0"), "", 0},
+        Row{"mark_not_for_platform_target", "latin1", "cp1252", 0, 0, 1, "\xE9", "\xE9", "", 0},
+        Row{"quoted_printable", "latin1", "UTF-8", 1, 0, 0, "caf=E9=\r\n!", "caf\xC3\xA9!", "", 0},
+        Row{"base64", "cp1252", "UTF-8", 2, 0, 0, "gA==", "\xE2\x82\xAC", "", 0},
+        Row{"line_cr", "UTF-16-LE", "UTF-8", 0, 1, 0, B("a\0\r\0\n\0b\0\n\0c\0"), "a\rb\rc", "", 0},
+        Row{"line_lf_same_entry", "UTF-8", "UTF-8", 0, 2, 0, "a\r\nb\rc\nd", "a\nb\nc\nd", "", 0},
+        Row{"line_crlf_with_mark", "latin1", "UTF-16", 0, 3, 1, "a\nb", B("\xFE\xFF\0a\0\r\0\n\0b"), "", 0},
+        Row{"nfd", "latin1", "UTF-8", 0, 0, 2, "\xE9", "e\xCC\x81", "", 0},
+        // Decomposition first, then the line endings.
+        Row{"nfd_then_crlf", "latin1", "UTF-8", 0, 3, 2, "\xE9\n\xE8", "e\xCC\x81\r\ne\xCC\x80", "", 0},
+        Row{"nfc", "UTF-8", "UTF-16-LE", 0, 0, 3, "e\xCC\x81", B("\xE9\0"), "", 0},
+        Row{"nfc_to_platform", "UTF-16", "latin1", 0, 0, 3, B("\0e\x03\x01"), "\xE9", "", 0},
+        Row{"xml_references", "UTF-8", "UTF-16", 0, 0, 4, "&#xE9;&amp;&#65;", B("\0\xE9\0&\0A"), "", 0},
+        // The mark of a UTF-8 text is no character of a platform target.
+        Row{"utf8_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xEF\xBB\xBF" "a", "a", "", 0},
+        Row{"empty_platform_source", "latin1", "UTF-8", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
+        Row{"empty_utf8_source", "UTF-8", "cp1252", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
+        Row{"only_a_mark_after_utf16", "UTF-16-LE", "UTF-8", 0, 2, 0, "\xFF\xFE", "", "Conversion to UTF-8 failed", 0},
+        Row{"nothing_left_for_target", "UTF-8", "UTF-16", 0, 2, 1, "\xEF\xBB\xBF", "\xFE\xFF",
+            "Conversion from UTF-8 failed", 0},
+        Row{"bad_utf8_to_platform", "UTF-8", "latin1", 0, 0, 0, "a\xFF", "", kBadUTF8At2, 0},
+        Row{"bad_utf8_same_entry_with_lines", "UTF-8", "UTF-8", 0, 2, 0, "a\xFF\r\n", "", kBadUTF8At2, 0},
+        Row{"bad_utf16_to_platform", "UTF-16", "latin1", 0, 0, 2, B("\xDC\0"), "",
+            "The text is not valid UTF-16: there is bad data at byte position 1.", 0}),
+    [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
+
+TEST_F(Pipeline, DefaultBytesReencodeTheTextFirst) {
+  BetterEncodingPtr def = BES::Get(BES::SystemDefault());
+  if (!def) def = BES::Get(BES::SystemDefault());
+  ASSERT_NE(def, nullptr);
+  // From the default encoding to UTF-8 after re-encoding into it: ASCII comes through unchanged.
+  BetterConverter c(def, E("UTF-16"));
+  c.PreProcessType = 3;
+  BetterConvResult result;
+  result.Data = String("plain");
+  c.Convert(result);
+  EXPECT_FALSE(result.HasError()) << result.ErrMsg.ToUTF8();
+  EXPECT_EQ(Hex(result.Data.Bytes()), Hex(B("\0p\0l\0a\0i\0n")));
+}
+
+TEST_F(Pipeline, MissingPlatformConverterNamesBothEntries) {
+  const TextEncoding* none = nullptr;
+  for (const TextEncoding* e : {Encodings::MacJapanese(), Encodings::MacChineseTrad(), GetTextEncoding(0xEC, 0, 0)})
+    if (e && !e->CanConvert()) none = e;
+  if (!none) GTEST_SKIP() << "every candidate encoding converts here";
+  auto from = std::make_shared<BetterEncoding>(none, String("Unconvertible"));
+  for (bool asSource : {true, false}) {
+    BetterConverter c = asSource ? BetterConverter(from, E("UTF-16")) : BetterConverter(E("UTF-16"), from);
+    BetterConvResult result;
+    result.Data = String(std::string(asSource ? "abc" : B("\0a")));
+    c.Convert(result);
+    EXPECT_EQ(result.ErrMsg.ToUTF8(),
+              "Your operating system does not have the encoding converters required to convert from '" +
+                  c.pFrom->Name().ToUTF8() + "' to '" + c.pTo->Name().ToUTF8() + "'.");
+    EXPECT_TRUE(result.Data.IsEmpty());
+    EXPECT_EQ(result.Encodingg, c.pTo);
+  }
+}
+
+TEST_F(Pipeline, ReplacementsCountOnlyTheLastConversion) {
+  BetterConverter c(E("UTF-8"), E("latin1"));
+  BetterConvResult result;
+  result.Data = String("\xE2\x9C\x93");
+  c.Convert(result);
+  EXPECT_EQ(result.Replacements, 1);
+  result.Data = String("ok");
+  c.Convert(result);
+  EXPECT_EQ(result.Replacements, 0);
+  EXPECT_EQ(result.Data.Bytes(), "ok");
+}
+
+TEST_F(Pipeline, ResultTagsFollowTheTarget) {
+  BetterConvResult result;
+  result.Data = String("a");
+  BetterConverter(E("UTF-8"), E("UTF-16-LE")).Convert(result);
+  EXPECT_EQ(result.Data.Encoding(), Encodings::UTF16LE());
+  BetterConverter(E("UTF-16-LE"), E("cp1252")).Convert(result);
+  EXPECT_EQ(result.Data.Encoding(), Encodings::WindowsLatin1());
+  EXPECT_EQ(result.Data.Bytes(), "a");
+}
+
+TEST_F(Pipeline, XMLEntitiesAsSourceAndTarget) {
+  auto script = std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities"));
+  auto xml = std::make_shared<BetterEncoding>(std::static_pointer_cast<TextEncodeByScript>(script));
+  BetterConvResult result;
+  result.Data = String("&#xE9;&lt;");
+  BetterConverter(xml, E("UTF-16")).Convert(result);
+  EXPECT_FALSE(result.HasError());
+  EXPECT_EQ(Hex(result.Data.Bytes()), Hex(B("\0\xE9\0<")));
+  BetterConverter(E("UTF-16"), xml).Convert(result);
+  EXPECT_EQ(result.Data.Bytes(), "&#xE9;&#x3C;");
+  EXPECT_EQ(result.Encodingg, xml);
+}
+
+TEST_F(Pipeline, AutomaticSourceSettlesOnTheTextsForm) {
+  auto automatic = std::make_shared<BetterEncoding>(std::make_shared<UTFGuesser>(Quibbet::Empty(), false, true));
+  BetterConverter c(automatic, E("UTF-8"));
+  BetterConvResult result;
+  result.Data = String(B("\xFF\xFE" "a\0\xE9\0"));
+  c.Convert(result);
+  EXPECT_FALSE(result.HasError()) << result.ErrMsg.ToUTF8();
+  EXPECT_EQ(result.Data.Bytes(), "a\xC3\xA9");
+  EXPECT_EQ(automatic->Name().ToUTF8(), "(Automatic)");
+  EXPECT_EQ(automatic->UTF, 16);
+  EXPECT_FALSE(automatic->BE);
+}
+
+TEST_F(Pipeline, ConvertToUTF8) {
+  EXPECT_EQ(E("latin1")->ConvertToUTF8(String(std::string("\xE9"))).Bytes(), "\xC3\xA9");
+  EXPECT_EQ(E("UTF-16")->ConvertToUTF8(String(B("\xFE\xFF\0a"))).Bytes(), "a");
+  // Not itself held by a shared pointer.
+  BetterEncoding utf16le(16, false);
+  EXPECT_EQ(utf16le.ConvertToUTF8(String(B("a\0"))).Bytes(), "a");
+  // A failure gives the empty text.
+  EXPECT_EQ(E("UTF-16")->ConvertToUTF8(String(B("\0"))).Bytes(), "");
+}
+
+TEST_F(Pipeline, CloneLeavesMessageAndSourceBehind) {
+  BetterConvResult result;
+  result.Data = String("x");
+  result.Encodingg = E("UTF-8");
+  result.SourceData = FolderItem("/tmp/a.txt");
+  result.ErrMsg = String("old");
+  BetterConvResult copy = result.Clone();
+  EXPECT_EQ(copy.Data.Bytes(), "x");
+  EXPECT_EQ(copy.Encodingg, E("UTF-8"));
+  EXPECT_FALSE(copy.HasError());
+  EXPECT_FALSE(copy.File().has_value());
+  ASSERT_TRUE(result.File().has_value());
+  EXPECT_EQ(result.File()->Path(), "/tmp/a.txt");
+}
+
+TEST_F(Pipeline, SetErrEmptiesTheText) {
+  BetterConvResult result;
+  result.Data = String("x");
+  result.SetErr(String("broken"));
+  EXPECT_TRUE(result.HasError());
+  EXPECT_EQ(result.ErrMsg.ToUTF8(), "broken");
+  EXPECT_TRUE(result.Data.IsEmpty());
+}
+
+TEST_F(Pipeline, ToUTF8LeavesTheResultAlone) {
+  BetterConvResult result;
+  result.Data = String(std::string("\xE9"));
+  result.Encodingg = E("latin1");
+  BetterConvResult utf8 = result.ToUTF8();
+  EXPECT_EQ(utf8.Data.Bytes(), "\xC3\xA9");
+  EXPECT_EQ(utf8.Encodingg->Name().ToUTF8(), "UTF-8");
+  EXPECT_NE(utf8.Encodingg, E("UTF-8"));
+  EXPECT_EQ(result.Data.Bytes(), "\xE9");
+}
+
+TEST_F(Pipeline, SetDataAndEncoding) {
+  BetterConvResult result;
+  result.SetDataAndEncoding(String(std::string("\xE9"), Encodings::ISOLatin1()));
+  EXPECT_EQ(result.Encodingg, E("latin1"));
+  result.SetDataAndEncoding(String(std::string("x")));
+  EXPECT_EQ(result.Encodingg, nullptr);
+  EXPECT_EQ(result.Data.Bytes(), "x");
+}
+
+TEST_F(Pipeline, ForceEncoding) {
+  struct Case {
+    const char* target;
+    const TextEncoding* expected;
+  };
+  for (const Case& c : {Case{"UTF-8", Encodings::UTF8()}, Case{"UTF-16", Encodings::UTF16BE()},
+                        Case{"cp1252", Encodings::WindowsLatin1()}, Case{"UTF-16-LE", nullptr},
+                        Case{"UTF-32", nullptr}}) {
+    BetterConvResult result;
+    result.Data = String(std::string("ab"), nullptr);
+    result.Encodingg = E(c.target);
+    result.ForceEncoding();
+    EXPECT_EQ(result.Data.Encoding(), c.expected) << c.target;
+    EXPECT_EQ(result.Data.Bytes(), "ab");
+  }
+  BetterConvResult none;
+  none.Data = String(std::string("ab"), Encodings::ISOLatin1());
+  none.ForceEncoding();
+  EXPECT_EQ(none.Data.Encoding(), Encodings::ISOLatin1());
+}
+
+}  // namespace
