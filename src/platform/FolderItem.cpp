@@ -42,17 +42,27 @@ std::string Normalize(std::string_view path) {
 bool Lstat(const std::string& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
 bool Stat(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
 
-std::mutex gOverrideMutex;
-std::string gPreferences, gHome, gApplication;
+// Built on first use, so overrides may be set from static initialisers of other files.
+struct Overrides {
+  std::mutex mutex;
+  std::string preferences, home, application;
+};
 
-std::string Override(const std::string& value) {
-  std::lock_guard<std::mutex> lock(gOverrideMutex);
-  return value;
+Overrides& TheOverrides() {
+  static Overrides o;
+  return o;
 }
 
-void SetOverride(std::string& slot, std::string_view path) {
-  std::lock_guard<std::mutex> lock(gOverrideMutex);
-  slot = std::string(path);
+std::string Override(std::string Overrides::*slot) {
+  Overrides& o = TheOverrides();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  return o.*slot;
+}
+
+void SetOverride(std::string Overrides::*slot, std::string_view path) {
+  Overrides& o = TheOverrides();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  o.*slot = std::string(path);
 }
 
 // mkdir -p; true when the folder exists afterwards.
@@ -184,7 +194,7 @@ bool FolderItem::MoveTo(const FolderItem& folder, std::string_view newName) cons
 namespace SpecialFolder {
 
 FolderItem Preferences() {
-  std::string path = Override(gPreferences);
+  std::string path = Override(&Overrides::preferences);
   if (path.empty()) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') {
@@ -200,7 +210,7 @@ FolderItem Preferences() {
 }
 
 std::optional<FolderItem> Home() {
-  std::string path = Override(gHome);
+  std::string path = Override(&Overrides::home);
   if (path.empty()) {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') {
@@ -219,7 +229,7 @@ std::optional<FolderItem> Home() {
 }
 
 FolderItem ApplicationFolder() {
-  std::string path = Override(gApplication);
+  std::string path = Override(&Overrides::application);
   if (path.empty()) {
     std::string exe(4096, '\0');
     ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
@@ -232,8 +242,8 @@ FolderItem ApplicationFolder() {
   return FolderItem(path);
 }
 
-void OverridePreferences(std::string_view path) { SetOverride(gPreferences, path); }
-void OverrideHome(std::string_view path) { SetOverride(gHome, path); }
-void OverrideApplicationFolder(std::string_view path) { SetOverride(gApplication, path); }
+void OverridePreferences(std::string_view path) { SetOverride(&Overrides::preferences, path); }
+void OverrideHome(std::string_view path) { SetOverride(&Overrides::home, path); }
+void OverrideApplicationFolder(std::string_view path) { SetOverride(&Overrides::application, path); }
 
 }  // namespace SpecialFolder
