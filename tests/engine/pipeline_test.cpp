@@ -138,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"nfc", "UTF-8", "UTF-16-LE", 0, 0, 3, "e\xCC\x81", B("\xE9\0"), "", 0},
         Row{"nfc_to_platform", "UTF-16", "latin1", 0, 0, 3, B("\0e\x03\x01"), "\xE9", "", 0},
         Row{"xml_references", "UTF-8", "UTF-16", 0, 0, 4, "&#xE9;&amp;&#65;", B("\0\xE9\0&\0A"), "", 0},
-        // The mark of a UTF-8 text is no character of a platform target.
-        Row{"utf8_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xEF\xBB\xBF" "a", "a", "", 0},
+        // The UTF-8 source is the pipeline's own UTF-8 entry, so its mark reaches the platform target, which
+        // cannot hold it: it is dropped and counted.
+        Row{"utf8_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xEF\xBB\xBF" "a", "a", "", 1},
         Row{"empty_platform_source", "latin1", "UTF-8", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
         Row{"empty_utf8_source", "UTF-8", "cp1252", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
         Row{"only_a_mark_after_utf16", "UTF-16-LE", "UTF-8", 0, 2, 0, "\xFF\xFE", "", "Conversion to UTF-8 failed", 0},
