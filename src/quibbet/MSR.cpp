@@ -1,6 +1,8 @@
 #include "quibbet/MSR.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 void MSR::Add(const Quibbet& search, const Quibbet& replacement) {
   if (search.Length() == 0) return;
@@ -88,6 +90,43 @@ size_t MSR::DecodeEntity(std::string_view text, char* utf8, size_t* utf8Length) 
   return i + 1;
 }
 
+namespace {
+
+// Appends to a string through a raw cursor: short pieces are copied inline, and the string grows
+// geometrically, so many small replacements cost no call each.
+class Sink {
+ public:
+  explicit Sink(std::string& s, size_t expected) : s_(s), len_(s.size()) {
+    s_.resize(len_ + expected + 64);
+    p_ = s_.data() + len_;
+    end_ = s_.data() + s_.size();
+  }
+  void Put(const char* src, size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n) Grow(n);
+    if (n <= 16) {
+      for (size_t i = 0; i < n; ++i) p_[i] = src[i];
+    } else {
+      std::memcpy(p_, src, n);
+    }
+    p_ += n;
+  }
+  void Finish() { s_.resize(static_cast<size_t>(p_ - s_.data())); }
+
+ private:
+  void Grow(size_t n) {
+    size_t used = static_cast<size_t>(p_ - s_.data());
+    s_.resize(std::max(s_.size() * 2, used + n + 64));
+    p_ = s_.data() + used;
+    end_ = s_.data() + s_.size();
+  }
+  std::string& s_;
+  size_t len_;
+  char* p_;
+  char* end_;
+};
+
+}  // namespace
+
 bool MSR::ReplaceAll(std::string_view data, std::string& out) const {
   const quibbet_detail::KeyTrie& trie = dict_->Trie();
   const bool entities = XMLEntity;
@@ -101,16 +140,14 @@ bool MSR::ReplaceAll(std::string_view data, std::string& out) const {
   const bool onlyEntities = trie.Empty();
 
   const uint8_t* copied = begin;
-  bool any = false;
+  std::optional<Sink> sink;
   const uint8_t* p = begin;
   for (;;) {
     if (onlyEntities) {
       const void* hit = p < end ? std::memchr(p, '&', static_cast<size_t>(end - p)) : nullptr;
       p = hit ? static_cast<const uint8_t*>(hit) : end;
-    } else if (entities) {
-      while (p < end && !starts[*p]) ++p;
     } else {
-      p = trie.NextStart(p, end);
+      while (p < end && !starts[*p]) ++p;
     }
     if (p >= end) break;
 
@@ -126,22 +163,21 @@ bool MSR::ReplaceAll(std::string_view data, std::string& out) const {
       ++p;
       continue;
     }
-    if (!any) {
-      out.reserve(out.size() + data.size());
-      any = true;
-    }
-    out.append(reinterpret_cast<const char*>(copied), static_cast<size_t>(p - copied));
+    if (!sink) sink.emplace(out, data.size() + data.size() / 8);
+    sink->Put(reinterpret_cast<const char*>(copied), static_cast<size_t>(p - copied));
     if (keyLen >= entityLen) {
-      out.append(dict_->ValueOfId(id).View());
+      std::string_view r = dict_->ValueOfId(id).View();
+      sink->Put(r.data(), r.size());
       p += keyLen;
     } else {
-      out.append(decoded, decodedLen);
+      sink->Put(decoded, decodedLen);
       p += entityLen;
     }
     copied = p;
   }
-  if (!any) return false;
-  out.append(reinterpret_cast<const char*>(copied), static_cast<size_t>(end - copied));
+  if (!sink) return false;
+  sink->Put(reinterpret_cast<const char*>(copied), static_cast<size_t>(end - copied));
+  sink->Finish();
   return true;
 }
 

@@ -5,18 +5,21 @@
 namespace quibbet_detail {
 
 void KeyTrie::Clear() {
-  nodes_.assign(1, Node{});
-  kids_.clear();
+  slots_.clear();
+  ids_.clear();
+  rootBase_ = 0;
+  rootLo_ = rootCount_ = 0;
+  empty_ = true;
   std::memset(starts_, 0, sizeof starts_);
   startCount_ = 0;
 }
 
 // Sorted keys make every new child the last child of its parent, so a first pass can build the
-// trie with plain lists; a second lays each node's children out as one slot per byte between its
-// lowest and highest child byte.
+// trie with plain lists; a second lays the children out in slots.
 void KeyTrie::Build(const std::vector<std::string_view>& sortedKeys) {
   struct Tmp {
     int32_t id = -1;
+    uint32_t base = 0;
     std::vector<std::pair<uint8_t, uint32_t>> kids;
   };
   std::vector<Tmp> tmp(1);
@@ -37,22 +40,30 @@ void KeyTrie::Build(const std::vector<std::string_view>& sortedKeys) {
   }
 
   Clear();
-  nodes_.resize(tmp.size());
-  size_t slots = 0;
-  for (const Tmp& t : tmp)
-    if (!t.kids.empty()) slots += t.kids.back().first - t.kids.front().first + 1u;
-  kids_.assign(slots, 0);
-  uint32_t base = 0;
-  for (size_t i = 0; i < tmp.size(); ++i) {
-    Node& nd = nodes_[i];
-    nd.id = tmp[i].id;
-    if (tmp[i].kids.empty()) continue;
-    nd.lo = tmp[i].kids.front().first;
-    nd.count = static_cast<uint16_t>(tmp[i].kids.back().first - nd.lo + 1u);
-    nd.base = base;
-    for (auto [b, c] : tmp[i].kids) kids_[base + (b - nd.lo)] = c;
-    base += nd.count;
+  auto lo = [&](const Tmp& t) -> unsigned { return t.kids.empty() ? 0 : t.kids.front().first; };
+  auto count = [&](const Tmp& t) -> unsigned {
+    return t.kids.empty() ? 0 : t.kids.back().first - t.kids.front().first + 1u;
+  };
+  size_t total = 0;
+  for (Tmp& t : tmp) {
+    t.base = static_cast<uint32_t>(total);
+    total += count(t);
   }
+  slots_.assign(total, 0);
+  ids_.assign(total, -1);
+  for (const Tmp& t : tmp) {
+    for (auto [b, c] : t.kids) {
+      const Tmp& k = tmp[c];
+      size_t at = t.base + (b - lo(t));
+      slots_[at] = uint64_t{k.base} | (uint64_t{lo(k)} << 32) | (uint64_t{count(k)} << 40) |
+                   (k.id >= 0 ? kTerminal : 0);
+      ids_[at] = k.id;
+    }
+  }
+  rootBase_ = tmp[0].base;
+  rootLo_ = lo(tmp[0]);
+  rootCount_ = count(tmp[0]);
+  empty_ = tmp[0].kids.empty();
   for (auto [b, c] : tmp[0].kids) {
     starts_[b] = true;
     ++startCount_;

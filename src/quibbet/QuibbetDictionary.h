@@ -27,26 +27,31 @@ class KeyTrie {
   // Keys must be in ascending byte order, unique and not empty.
   void Build(const std::vector<std::string_view>& sortedKeys);
   void Clear();
-  bool Empty() const { return nodes_.size() <= 1; }
+  bool Empty() const { return empty_; }
+  size_t SlotCount() const { return slots_.size(); }
 
   // Length of the longest key that begins at p and ends by `end`, with its id in *id; 0 when none.
   // A key with the id `skip` is never taken.
   size_t Longest(const uint8_t* p, const uint8_t* end, int32_t* id, int32_t skip = -1) const {
-    uint32_t n = 0;
+    uint32_t base = rootBase_;
+    unsigned lo = rootLo_, count = rootCount_;
     size_t best = 0;
     for (const uint8_t* s = p; s < end;) {
-      const Node& nd = nodes_[n];
-      unsigned off = static_cast<unsigned>(*s) - nd.lo;
-      if (off >= nd.count) break;
-      uint32_t c = kids_[nd.base + off];
-      if (c == 0) break;
-      n = c;
+      unsigned off = static_cast<unsigned>(*s) - lo;
+      if (off >= count) break;
+      uint64_t slot = slots_[base + off];
+      if (slot == 0) break;
       ++s;
-      int32_t k = nodes_[n].id;
-      if (k >= 0 && k != skip) {
-        best = static_cast<size_t>(s - p);
-        *id = k;
+      if (slot & kTerminal) {
+        int32_t k = ids_[base + off];
+        if (k != skip) {
+          best = static_cast<size_t>(s - p);
+          *id = k;
+        }
       }
+      base = static_cast<uint32_t>(slot);
+      lo = static_cast<unsigned>(slot >> 32) & 0xFF;
+      count = static_cast<unsigned>(slot >> 40) & 0x1FF;
     }
     return best;
   }
@@ -61,14 +66,16 @@ class KeyTrie {
   const uint8_t* NextStart(const uint8_t* p, const uint8_t* end) const;
 
  private:
-  struct Node {
-    uint32_t base = 0;   // first slot of the children in kids_
-    uint16_t count = 0;  // slots for the bytes lo .. lo + count - 1 (0 = a leaf)
-    uint8_t lo = 0;
-    int32_t id = -1;     // the key ending here, -1 when none
-  };
-  std::vector<Node> nodes_{Node{}};
-  std::vector<uint32_t> kids_;  // child node index per slot, 0 for none (node 0 is the root)
+  // Each node's children take one slot per byte from its lowest to its highest child byte. A slot
+  // describes its child whole (where the child's own slots begin, its lowest byte, how many slots it
+  // has, whether a key ends there), so each step of a walk reads one slot; 0 marks a byte with no
+  // child. ids_ holds, per slot, the id of the key ending at that child.
+  static constexpr uint64_t kTerminal = uint64_t{1} << 49;
+  std::vector<uint64_t> slots_;
+  std::vector<int32_t> ids_;
+  uint32_t rootBase_ = 0;
+  unsigned rootLo_ = 0, rootCount_ = 0;
+  bool empty_ = true;
   bool starts_[256] = {};
   int startCount_ = 0;
   uint8_t onlyStart_ = 0;  // the single first byte when startCount_ is 1
