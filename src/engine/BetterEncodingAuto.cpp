@@ -13,11 +13,13 @@ BetterEncoding::BetterEncoding(std::shared_ptr<UTFGuesser> guesser) : NickName("
 void BetterEncoding::AdjustEncodingFor(BetterConvResult& result) {
   if (!AutoAdjuster) return;
   UTFGuesser& guesser = *AutoAdjuster;
-  guesser.Reset(QuibbetFromString(result.Data));
+  // The text is lent to the guesser, not copied, and given back unchanged.
+  const TextEncoding* tag = result.Data.Encoding();
+  guesser.Reset(Quibbet(result.Data.TakeBytes(), 0, true));
   guesser.Guess();
   BetterEncodingPtr found = guesser.Encoding();
-  // The guesser need not hold a copy of the text (nor, through Result, possibly this very entry)
-  // until the next conversion.
+  result.Data = String(guesser.TakeBytes(), tag);
+  // Nor need the guesser hold on to its answer, possibly this very entry, until the next conversion.
   guesser.Reset(Quibbet());
   if (found) {
     // Copied through locals: the registry may answer with this entry itself.

@@ -50,9 +50,17 @@ UTFGuesser::UTFGuesser(Quibbet data, bool xml, bool isWhole) : XML(xml), IsWhole
 
 void UTFGuesser::Reset(Quibbet data) {
   e = std::move(data);
+  mark_.clear();
   BestName = String("");
   BestPos = 0;
   Result = nullptr;
+}
+
+std::string UTFGuesser::TakeBytes() {
+  std::string bytes = std::move(e).TakeString();
+  if (!mark_.empty()) bytes.insert(0, mark_);
+  mark_.clear();
+  return bytes;
 }
 
 UTFGuesser::ZeroScan UTFGuesser::ScanZeros(const uint8_t* p, size_t n) {
@@ -102,6 +110,7 @@ bool UTFGuesser::DropBOM() {
     int utf = e.UTF();
     bool be = e.BigEndian();
     std::string bytes = std::move(e).TakeString();
+    mark_.assign(bytes, 0, static_cast<size_t>(mark));
     bytes.erase(0, static_cast<size_t>(mark));
     e = Quibbet(std::move(bytes), utf, be);
   }

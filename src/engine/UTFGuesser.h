@@ -33,6 +33,9 @@ class UTFGuesser {
   bool EncodingFromName(const String& name);
   // Back to the fresh state with new data (taken by value: the caller's value is never changed).
   void Reset(Quibbet data);
+  // Hands back the bytes given to the last Reset, a dropped byte-order mark put back in front, so a
+  // caller can lend its text without a copy; leaves e nil. Only after Guess (Verify drops the data).
+  std::string TakeBytes();
 
   // The data under examination, with its own tags; nil after Verify.
   Quibbet e;
@@ -69,4 +72,6 @@ class UTFGuesser {
   // Clears the form of e, reads a byte-order mark into its tags and drops the mark; answers whether
   // there was one.
   bool DropBOM();
+
+  std::string mark_;  // the byte-order mark dropped from e
 };

@@ -32,9 +32,11 @@ class AutomaticEntry : public ::testing::Test {
 
   void AdjustTo(const std::string& bytes) {
     BetterConvResult r;
-    r.Data = String(bytes);
+    r.Data = String(bytes, Encodings::ISOLatin1());
     automatic->AdjustEncodingFor(r);
-    EXPECT_EQ(r.Data.Bytes(), bytes);  // the text itself is left alone
+    // The text itself is left alone, byte-order mark and tag included.
+    EXPECT_EQ(r.Data.Bytes(), bytes);
+    EXPECT_EQ(r.Data.Encoding(), Encodings::ISOLatin1());
   }
 
   BetterEncodingPtr automatic;
