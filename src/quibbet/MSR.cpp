@@ -21,29 +21,6 @@ bool MSR::AddFirst(std::string_view search, std::string_view replacement) {
 
 namespace {
 
-size_t PutUTF8(uint32_t c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (c >> 18));
-  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
-}
-
 int HexDigit(uint8_t b) {
   if (b >= '0' && b <= '9') return b - '0';
   if (b >= 'a' && b <= 'f') return b - 'a' + 10;
@@ -86,7 +63,9 @@ size_t MSR::DecodeEntity(std::string_view text, char* utf8, size_t* utf8Length) 
   }
   if (i == firstDigit || i >= text.size() || text[i] != ';') return 0;
   if (tooBig || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *utf8Length = PutUTF8(value, utf8);
+  std::string_view bytes = Quibbet::Chr(value).View();
+  std::memcpy(utf8, bytes.data(), bytes.size());
+  *utf8Length = bytes.size();
   return i + 1;
 }
 

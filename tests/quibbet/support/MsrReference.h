@@ -8,27 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace msr_reference {
+#include "quibbet/Quibbet.h"
 
-inline std::string Utf8(uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
+namespace msr_reference {
 
 // The reference at position i of text: length of the entity there (0 when none) and its text.
 inline size_t Entity(const std::string& text, size_t i, std::string* out) {
@@ -51,7 +33,7 @@ inline size_t Entity(const std::string& text, size_t i, std::string* out) {
   if (digits.size() > 8) return 0;
   unsigned long v = std::stoul(digits, nullptr, hex ? 16 : 10);
   if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  *out = Utf8(static_cast<uint32_t>(v));
+  *out = Quibbet::Chr(static_cast<uint32_t>(v)).Str();
   return j + 1 - i;
 }
 
