@@ -172,23 +172,62 @@ inline bool Decode(const uint8_t* s, size_t n, size_t& i, uint32_t& cp) {
 
 // --- Encoders -------------------------------------------------------------------------------
 
+// Stores whole words: every output buffer has kSlack spare bytes at its end.
+constexpr size_t kSlack = 16;
+
+inline void StoreWordLE(uint8_t* o, uint32_t w) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap32(w);
+#endif
+  std::memcpy(o, &w, 4);
+}
+
+inline uint32_t LoadWordLE(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap32(w);
+#endif
+  return w;
+}
+
 inline uint8_t* PutUTF8(uint8_t* o, uint32_t c) {
   if (c < 0x80) {
-    *o++ = static_cast<uint8_t>(c);
-  } else if (c < 0x800) {
-    *o++ = static_cast<uint8_t>(0xC0 | (c >> 6));
-    *o++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *o++ = static_cast<uint8_t>(0xE0 | (c >> 12));
-    *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    *o++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
-  } else {
-    *o++ = static_cast<uint8_t>(0xF0 | (c >> 18));
-    *o++ = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-    *o++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    *o++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    *o = static_cast<uint8_t>(c);
+    return o + 1;
   }
-  return o;
+  if (c < 0x800) {
+    StoreWordLE(o, 0x80C0 | (c >> 6) | ((c & 0x3F) << 8));
+    return o + 2;
+  }
+  if (c < 0x10000) {
+    StoreWordLE(o, 0x8080E0 | (c >> 12) | ((c << 2) & 0x3F00) | ((c & 0x3F) << 16));
+    return o + 3;
+  }
+  StoreWordLE(o, 0x808080F0 | (c >> 18) | ((c >> 4) & 0x3F00) | ((c << 10) & 0x3F0000) | ((c & 0x3F) << 24));
+  return o + 4;
+}
+
+// One UTF-8 character from four readable bytes: its length, or 0 when no valid sequence starts at p.
+inline int DecodeUTF8Word(const uint8_t* p, uint32_t& cp) {
+  uint32_t w = LoadWordLE(p);
+  if (!(w & 0x80)) {
+    cp = w & 0x7F;
+    return 1;
+  }
+  if ((w & 0xC0C0F0) == 0x8080E0) {
+    cp = ((w & 0x0F) << 12) | ((w >> 2) & 0xFC0) | ((w >> 16) & 0x3F);
+    return cp >= 0x800 && (cp & 0xF800) != 0xD800 ? 3 : 0;
+  }
+  if ((w & 0xC0E0) == 0x80C0) {
+    cp = ((w & 0x1F) << 6) | ((w >> 8) & 0x3F);
+    return cp >= 0x80 ? 2 : 0;
+  }
+  if ((w & 0xC0C0C0F8) == 0x808080F0) {
+    cp = ((w & 0x07) << 18) | ((w << 4) & 0x3F000) | ((w >> 10) & 0xFC0) | ((w >> 24) & 0x3F);
+    return cp - 0x10000 < 0x100000 ? 4 : 0;
+  }
+  return 0;
 }
 
 template <Form F>
@@ -235,51 +274,54 @@ size_t MaxOut(size_t n) {
   }
 }
 
-// Runs of ASCII taken in blocks; answers the new input index and moves o.
+// A run of ASCII taken 16 bytes at a time, up to the first other character; answers the new
+// input index and moves o. Whole blocks are stored even when only their start is ASCII: the index
+// moves past the ASCII part only, and the rest is overwritten later.
 template <Form S, Form D>
 inline size_t ASCIIBlock(const uint8_t* s, size_t n, size_t i, uint8_t*& o) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  if constexpr (S == Form::UTF8 && Is16(D)) {
+  if constexpr (S == Form::UTF8 && (Is16(D) || D == Form::UTF32LE || D == Form::Bytes || D == Form::UTF8)) {
+    constexpr size_t width = Is16(D) ? 2 : D == Form::UTF32LE ? 4 : 1;
     while (i + 16 <= n) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      if (_mm_movemask_epi8(v)) break;
-      __m128i lo = D == Form::UTF16LE ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi8(zero, v);
-      __m128i hi = D == Form::UTF16LE ? _mm_unpackhi_epi8(v, zero) : _mm_unpackhi_epi8(zero, v);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), hi);
+      unsigned m = static_cast<unsigned>(_mm_movemask_epi8(v));
+      if constexpr (Is16(D)) {
+        __m128i lo = D == Form::UTF16LE ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi8(zero, v);
+        __m128i hi = D == Form::UTF16LE ? _mm_unpackhi_epi8(v, zero) : _mm_unpackhi_epi8(zero, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), hi);
+      } else if constexpr (D == Form::UTF32LE) {
+        __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(lo, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi16(lo, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_unpacklo_epi16(hi, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 48), _mm_unpackhi_epi16(hi, zero));
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      }
+      if (m) {
+        size_t k = static_cast<size_t>(__builtin_ctz(m));
+        o += k * width;
+        return i + k;
+      }
       i += 16;
-      o += 32;
+      o += 16 * width;
     }
   } else if constexpr (Is16(S) && (D == Form::UTF8 || D == Form::Bytes)) {
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
     while (i + 16 <= n) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
       if constexpr (S == Form::UTF16BE) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+      unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero))) & 0xFFFF;
       _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+      if (other) {
+        size_t k = static_cast<size_t>(__builtin_ctz(other)) / 2;
+        o += k;
+        return i + 2 * k;
+      }
       i += 16;
       o += 8;
-    }
-  } else if constexpr (S == Form::UTF8 && Is32(D) && D == Form::UTF32LE) {
-    while (i + 16 <= n) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      if (_mm_movemask_epi8(v)) break;
-      __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(lo, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi16(lo, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_unpacklo_epi16(hi, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 48), _mm_unpackhi_epi16(hi, zero));
-      i += 16;
-      o += 64;
-    }
-  } else if constexpr (S == Form::UTF8 && D == Form::Bytes) {
-    while (i + 16 <= n) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      if (_mm_movemask_epi8(v)) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-      i += 16;
-      o += 16;
     }
   }
 #else
@@ -303,14 +345,63 @@ template <Form S, Form D>
 size_t ConvertRun(const uint8_t* s, size_t n, uint8_t* out, size_t& outLen) {
   uint8_t* o = out;
   size_t i = 0;
-  while (i < n) {
-    if (StartsASCII<S>(s, n, i)) {
-      i = ASCIIBlock<S, D>(s, n, i, o);
-      if (i >= n) break;
+  uint32_t cp;
+  if constexpr (S == Form::UTF8) {
+    while (i < n) {
+      if (s[i] < 0x80) {
+        // A lone blank between words of another script is cheaper to take on its own.
+        size_t j = i + 1 < n && s[i + 1] < 0x80 ? ASCIIBlock<S, D>(s, n, i, o) : i;
+        if (j == i) {
+          o = Encode<D>(o, s[i++]);
+          continue;
+        }
+        i = j;
+        if (i >= n) break;
+      }
+      if (i + 4 <= n) {
+        int len = DecodeUTF8Word(s + i, cp);
+        if (!len) return i;
+        i += static_cast<size_t>(len);
+      } else if (!DecodeUTF8(s, n, i, cp)) {
+        return i;
+      }
+      o = Encode<D>(o, cp);
     }
-    uint32_t cp;
-    if (!Decode<S>(s, n, i, cp)) return i;
-    o = Encode<D>(o, cp);
+  } else if constexpr (Is16(S) && D == Form::UTF8) {
+    constexpr bool BE = S == Form::UTF16BE;
+    while (i + 2 <= n) {
+      uint32_t u = Load16<BE>(s + i);
+      if (u < 0x80) {
+        size_t j = i + 4 <= n && Load16<BE>(s + i + 2) < 0x80 ? ASCIIBlock<S, D>(s, n, i, o) : i;
+        if (j == i) {
+          *o++ = static_cast<uint8_t>(u);
+          i += 2;
+        } else {
+          i = j;
+        }
+      } else if (u < 0x800) {
+        StoreWordLE(o, 0x80C0 | (u >> 6) | ((u & 0x3F) << 8));
+        o += 2;
+        i += 2;
+      } else if ((u & 0xF800) != 0xD800) {
+        StoreWordLE(o, 0x8080E0 | (u >> 12) | ((u << 2) & 0x3F00) | ((u & 0x3F) << 16));
+        o += 3;
+        i += 2;
+      } else {
+        if (!DecodeUTF16<BE>(s, n, i, cp)) return i;
+        o = PutUTF8(o, cp);
+      }
+    }
+    if (i < n) return i;
+  } else {
+    while (i < n) {
+      if (StartsASCII<S>(s, n, i)) {
+        i = ASCIIBlock<S, D>(s, n, i, o);
+        if (i >= n) break;
+      }
+      if (!Decode<S>(s, n, i, cp)) return i;
+      o = Encode<D>(o, cp);
+    }
   }
   outLen = static_cast<size_t>(o - out);
   return kOk;
@@ -323,16 +414,24 @@ size_t Check(const uint8_t* s, size_t n) {
   if constexpr (F == Form::Bytes) {
     return kOk;
   } else if constexpr (F == Form::UTF8) {
+    uint32_t cp;
     while (i < n) {
       if (s[i] < 0x80) {
         i = SkipASCII(s, n, i);
         if (i >= n) break;
       }
-      // Runs of non-ASCII characters stay in this inner loop.
-      do {
-        uint32_t cp;
-        if (!DecodeUTF8(s, n, i, cp)) return i;
-      } while (i < n && s[i] >= 0x80);
+      // Text of other scripts stays in this loop, blanks and punctuation included, until two ASCII
+      // bytes in a row suggest a longer ASCII run.
+      while (i + 4 <= n) {
+        int len = DecodeUTF8Word(s + i, cp);
+        if (!len) return i;
+        i += static_cast<size_t>(len);
+        if (len == 1 && s[i] < 0x80) break;
+      }
+      if (i + 4 > n) {
+        while (i < n)
+          if (!DecodeUTF8(s, n, i, cp)) return i;
+      }
     }
     return kOk;
   } else if constexpr (Is16(F)) {
@@ -373,7 +472,7 @@ size_t CheckForm(Form f, const uint8_t* s, size_t n) {
 
 template <Form S, Form D>
 size_t ConvertInto(const uint8_t* s, size_t n, std::string& out) {
-  out.resize(MaxOut<S, D>(n));
+  out.resize(MaxOut<S, D>(n) + kSlack);
   size_t len = 0;
   size_t bad = ConvertRun<S, D>(s, n, reinterpret_cast<uint8_t*>(out.data()), len);
   if (bad != kOk) return bad;
