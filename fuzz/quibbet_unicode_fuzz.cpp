@@ -1,0 +1,85 @@
+// Verify and ConvertTo agree with each other, round trips are exact, bad input is never altered,
+// and the repair and counting operations stay consistent with Verify.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "quibbet/FastString.h"
+#include "quibbet/Quibbet.h"
+
+namespace {
+
+struct Tag {
+  int utf;
+  bool be;
+};
+const Tag kTags[] = {{0, true}, {8, true}, {16, true}, {16, false}, {32, true}, {32, false}};
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const Tag from = kTags[data[0] % 6];
+  const Tag to = kTags[(data[0] / 6) % 6];
+  // A copy sized exactly, so reads past the end show.
+  Quibbet q(data + 1, size - 1, from.utf, from.be);
+  const std::string original = q.ToString();
+
+  int64_t bad = q.Verify();
+  Check(bad >= 0 && bad <= q.Length());
+  if (from.utf == 0) Check(bad == 0);
+
+  int64_t reported = -1;
+  Quibbet r = q.ConvertTo(to.utf, to.be, &reported);
+  Check(reported == bad);
+  if (bad > 0) {
+    // Bad input comes back untouched, tags included, and still fails at the same byte.
+    Check(r.ToString() == original && r.UTF() == from.utf && r.BigEndian() == from.be);
+    Check(r.Verify() == bad);
+  } else {
+    Check(r.UTF() == to.utf && r.BigEndian() == to.be);
+    Check(r.Verify() == 0);
+    // Every form holds every character, so the way back is exact; single bytes keep characters
+    // above U+00FF as UTF-8 and cannot promise that.
+    if (to.utf != 0 || from.utf == 0) {
+      int64_t back = -1;
+      Quibbet again = r.ConvertTo(from.utf, from.be, &back);
+      Check(back == 0);
+      Check(again.ToString() == original);
+    }
+    // The characters, written out as UTF-8, are the UTF-8 conversion.
+    FastString f;
+    for (uint32_t c : q.Characters()) f.AppendUTF8(c);
+    Check(f.ToQuibbet() == q.ConvertTo(8, true));
+  }
+
+  if (from.utf == 8) {
+    Quibbet clean = q.Cleanse();
+    Check(clean.Verify() == 0);
+    if (bad == 0) Check(clean.ToString() == original);
+    Check(clean.LengthUTF8() == q.LengthUTF8());
+    Check(static_cast<int64_t>(q.Characters().size()) == q.LengthUTF8());
+    int cut = q.Scan_BadUTF8AtEnd();
+    Check(cut >= 0 && cut <= 3);
+    if (cut > 0) {
+      Check(bad > 0 && bad <= q.Length() - cut + 1);
+      if (bad == q.Length() - cut + 1) Check(q.RevMid(cut).Verify() == 0);
+    }
+  }
+
+  Quibbet marked = Quibbet::Empty(to.utf == 0 ? 8 : to.utf, to.be).BOM() + q;
+  int markLen = marked.EncodingReadBOM();
+  Check(markLen >= 2 && markLen <= 4);
+  Quibbet guess = q;
+  guess.EncodingXMLGuess();
+  Check(guess.UTF() == 0 || guess.UTF() == 8 || guess.UTF() == 16 || guess.UTF() == 32);
+  bool ascii = true;
+  for (char c : original) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+  Check(q.IsASCII() == ascii);
+  return 0;
+}
