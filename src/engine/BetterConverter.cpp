@@ -26,9 +26,11 @@ const TextEncoding* TagOfForm(int32_t utf, bool bigEndian) {
   }
 }
 
-// The pipeline's UTF-8 entry: the registry's, or one of our own while the registry has none.
+// The pipeline's UTF-8 entry: the registry's, or one of our own while the registry has none. The
+// registry may have cached the automatic entry, which does not stay UTF-8; then ours serves.
 const BetterEncoding* PivotUTF8() {
-  if (BetterEncodingPtr e = BetterEncodingStuff::UTF8()) return e.get();
+  BetterEncodingPtr e = BetterEncodingStuff::UTF8();
+  if (e && e->UTF == 8) return e.get();
   static const BetterEncodingPtr own = std::make_shared<BetterEncoding>();
   return own.get();
 }

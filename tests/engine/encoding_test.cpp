@@ -5,6 +5,7 @@
 
 #include "engine/BetterEncoding.h"
 #include "engine/TextEncodeByScript.h"
+#include "engine/UTFGuesser.h"
 #include "platform/Reporter.h"
 #include "platform/TextEncoding.h"
 #include "quibbet/Quibbet.h"
@@ -223,6 +224,26 @@ TEST(BetterEncoding, CustomEntriesEqualOnlyWithTheSameScript) {
   EXPECT_EQ(a->BOMLen(), 0);
   EXPECT_TRUE(a->CanConvert());
   EXPECT_EQ(a->Encoding(true), nullptr);
+}
+
+TEST(BetterEncoding, AutomaticEntries) {
+  RecordingReporter rec;
+  ScopedReporter scope(rec);
+  auto a = std::make_shared<BetterEncoding>(std::make_shared<UTFGuesser>());
+  auto b = std::make_shared<BetterEncoding>(std::make_shared<UTFGuesser>());
+  EXPECT_TRUE(a->IsAutomatic());
+  EXPECT_TRUE(a->Equals(b));
+  EXPECT_EQ(a->Name().ToUTF8(), "(Automatic)");
+  EXPECT_EQ(a->ShortName().ToUTF8(), "(Automatic)");
+  EXPECT_TRUE(a->NetName().IsEmpty());
+  // Never equal to a concrete entry, even one of the form it settled on.
+  a->UTF = 8;
+  a->BE = true;
+  EXPECT_FALSE(a->Equals(std::make_shared<BetterEncoding>()));
+  EXPECT_FALSE(std::make_shared<BetterEncoding>()->Equals(a));
+  EXPECT_EQ(a->Name().ToUTF8(), "(Automatic)");
+  EXPECT_EQ(a->GetBOM().Bytes(), "\xEF\xBB\xBF");
+  EXPECT_TRUE(rec.calls.empty());
 }
 
 TEST(BetterEncoding, CanConvert) {

@@ -85,7 +85,8 @@ TEST_F(Names, EveryConverterRoundTrips) {
   size_t checked = 0;
   for (const BetterEncodingPtr& from : entries) {
     for (const BetterEncodingPtr& to : entries) {
-      if (from == to) continue;
+      // The target list has no "(Automatic)".
+      if (from == to || to->IsAutomatic()) continue;
       for (int32_t pre = 0; pre <= 3; ++pre)
         for (int32_t line = 0; line <= 3; ++line)
           for (int32_t post = 0; post <= 3; ++post) {
@@ -100,7 +101,7 @@ TEST_F(Names, EveryConverterRoundTrips) {
           }
     }
   }
-  EXPECT_EQ(checked, entries.size() * (entries.size() - 1) * 64);
+  EXPECT_EQ(checked, (entries.size() - 1) * (entries.size() - 1) * 64);
 }
 
 TEST_F(Names, SameEntryReadsBackAsUTF8ToItself) {

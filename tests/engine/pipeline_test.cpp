@@ -152,18 +152,35 @@ INSTANTIATE_TEST_SUITE_P(
             "The text is not valid UTF-16: there is bad data at byte position 1.", 0}),
     [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
 
-TEST_F(Pipeline, DefaultBytesReencodeTheTextFirst) {
+TEST_F(Pipeline, DefaultBytesOnBothRoads) {
   BetterEncodingPtr def = BES::Get(BES::SystemDefault());
-  if (!def) def = BES::Get(BES::SystemDefault());
   ASSERT_NE(def, nullptr);
-  // From the default encoding to UTF-8 after re-encoding into it: ASCII comes through unchanged.
-  BetterConverter c(def, E("UTF-16"));
-  c.PreProcessType = 3;
-  BetterConvResult result;
-  result.Data = String("plain");
-  c.Convert(result);
-  EXPECT_FALSE(result.HasError()) << result.ErrMsg.ToUTF8();
-  EXPECT_EQ(Hex(result.Data.Bytes()), Hex(B("\0p\0l\0a\0i\0n")));
+  // ASCII reads the same in the default encoding, whichever the locale's is.
+  struct Case {
+    BetterEncodingPtr from, to;
+    int32_t line;
+    std::string expected;
+  };
+  for (const Case& c : {Case{E("UTF-8"), E("UTF-16"), 0, B("\0p\0l\0a\0i\0n")},
+                        Case{def, E("UTF-16-LE"), 2, B("p\0l\0\n\0")}}) {
+    BetterConverter conv(c.from, c.to);
+    conv.PreProcessType = 3;
+    conv.LineProcessType = c.line;
+    BetterConvResult result;
+    result.Data = String(c.line ? "pl\r\n" : "plain");
+    conv.Convert(result);
+    EXPECT_FALSE(result.HasError()) << result.ErrMsg.ToUTF8();
+    EXPECT_EQ(Hex(result.Data.Bytes()), Hex(c.expected)) << conv.Name().ToUTF8();
+  }
+  // What the default encoding cannot hold is replaced, and counted.
+  if (BES::SystemDefault() == Encodings::ASCII()) {
+    BetterConverter conv(E("UTF-8"), E("UTF-16"));
+    conv.PreProcessType = 3;
+    BetterConvResult result;
+    result.Data = String("\xC3\xA9");
+    conv.Convert(result);
+    EXPECT_EQ(result.Replacements, 1);
+  }
 }
 
 TEST_F(Pipeline, MissingPlatformConverterNamesBothEntries) {

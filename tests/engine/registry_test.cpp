@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/BetterConvResult.h"
+#include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
 #include "platform/Reporter.h"
 #include "platform/TextEncoding.h"
@@ -181,15 +183,42 @@ TEST_F(Registry, BuiltInListHasUniqueNamesAndSeparators) {
     EXPECT_EQ(e->Name().ToUTF8().find(", "), std::string::npos);
     EXPECT_EQ(e->Name().ToUTF8().find(" to "), std::string::npos);
   }
-  EXPECT_EQ(separators, 7);
+  EXPECT_EQ(separators, 8);
   EXPECT_EQ(BES::Item(0)->Name().ToUTF8(), "UTF-8");
   EXPECT_EQ(BES::Item(4)->Name().ToUTF8(), "UTF-32-LE");
   EXPECT_EQ(BES::Item(5), nullptr);
-  EXPECT_EQ(BES::Item(BES::Count()), nullptr);
-  // At most the 5 UTF forms and 113 platform encodings.
-  EXPECT_LE(names.size(), 118u);
+  int32_t last = BES::Count();
+  EXPECT_EQ(BES::Item(last)->Name().ToUTF8(), "(Automatic)");
+  EXPECT_EQ(BES::Item(last - 1), nullptr);
+  EXPECT_EQ(BES::Item(last - 2)->Name().ToUTF8(), "XML Entities");
+  // At most the 5 UTF forms, 113 platform encodings, "XML Entities" and "(Automatic)".
+  EXPECT_LE(names.size(), 120u);
   EXPECT_GE(names.size(), 60u);
   EXPECT_EQ(BES::UTF8(), BES::Item(0));
+}
+
+TEST_F(Registry, AdjustedAutomaticEntryAnswersForItsForm) {
+  engine_test::FillBuiltInRegistry();
+  BetterEncodingPtr automatic = BES::Item(BES::Count());
+  ASSERT_TRUE(automatic->IsAutomatic());
+  // A conversion from the automatic entry settles it on the text's form first.
+  BetterConvResult result;
+  result.Data = String(std::string("\xFF\xFE" "a\0", 4));
+  BetterConverter(automatic, BES::Get(String("UTF-32"))).Convert(result);
+  ASSERT_FALSE(result.HasError()) << result.ErrMsg.ToUTF8();
+  EXPECT_EQ(BES::Get(16, false), automatic);
+  EXPECT_EQ(BES::IndexOf(String("UTF-16-LE")), 2);
+  // Plain ASCII settles it on UTF-8; a first UTF8() now keeps the automatic entry for good.
+  result.Data = String("abc");
+  BetterConverter(automatic, BES::Get(String("UTF-32"))).Convert(result);
+  EXPECT_EQ(BES::UTF8(), automatic);
+  // Conversions through UTF-8 still work once it has moved on to another form.
+  result.Data = String(std::string("\xFF\xFE" "b\0", 4));
+  BetterConverter latin1(automatic, BES::Get(Encodings::ISOLatin1()));
+  latin1.LineProcessType = 2;
+  latin1.Convert(result);
+  EXPECT_FALSE(result.HasError()) << result.ErrMsg.ToUTF8();
+  EXPECT_EQ(result.Data.Bytes(), "b");
 }
 
 }  // namespace

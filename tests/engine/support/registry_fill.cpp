@@ -1,9 +1,13 @@
 #include "registry_fill.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/BetterEncodingStuff.h"
+#include "engine/UTFGuesser.h"
+#include "engine/XMLEntitiesConverter.h"
 #include "platform/TextEncoding.h"
+#include "quibbet/Quibbet.h"
 
 namespace engine_test {
 
@@ -143,14 +147,10 @@ void FillBuiltInRegistry() {
   }
   for (const ByBase& b : kByBase) BetterEncodingStuff::Add(String(b.name), b.base);
   BetterEncodingStuff::AddSep();
-}
-
-std::vector<std::string> BuiltInDisplayNames() {
-  std::vector<std::string> names{"UTF-8", "UTF-16", "UTF-16-LE", "UTF-32", "UTF-32-LE"};
-  for (const Getter& g : kPlatform)
-    if (g.name) names.push_back(g.name);
-  for (const ByBase& b : kByBase) names.push_back(b.name);
-  return names;
+  auto entities = std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities"));
+  BetterEncodingStuff::Add(std::make_shared<BetterEncoding>(std::static_pointer_cast<TextEncodeByScript>(entities)));
+  BetterEncodingStuff::AddSep();
+  BetterEncodingStuff::Add(std::make_shared<BetterEncoding>(std::make_shared<UTFGuesser>(Quibbet::Empty(), false, true)));
 }
 
 }  // namespace engine_test
