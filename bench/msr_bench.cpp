@@ -65,6 +65,12 @@ class NaiveReplacer {
   }
   std::string ReplaceAll(std::string_view text) const {
     std::string out;
+    ReplaceAll(text, out);
+    return out;
+  }
+  // Into a string the caller reuses.
+  void ReplaceAll(std::string_view text, std::string& out) const {
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
       bool hit = false;
@@ -80,7 +86,6 @@ class NaiveReplacer {
       }
       if (!hit) out += text[i++];
     }
-    return out;
   }
 
  private:
@@ -98,41 +103,69 @@ MSR& Table() {
   return m;
 }
 
-void BM_MSR_ReplaceAll(benchmark::State& state) {
-  const Input& in = Data();
-  Quibbet text(in.text);
-  MSR& m = Table();
-  size_t outBytes = 0;
-  for (auto _ : state) {
-    Quibbet out = m.ReplaceAll(text);
-    outBytes = static_cast<size_t>(out.Length());
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
+void Finish(benchmark::State& state, size_t outBytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().text.size()));
   state.counters["out_MiB"] = static_cast<double>(outBytes) / (1 << 20);
 }
 
+const NaiveReplacer& Peer() {
+  static const NaiveReplacer peer(Data().pairs);
+  return peer;
+}
+
+// A fresh result each time, as callers get it.
+void BM_MSR_ReplaceAll(benchmark::State& state) {
+  Quibbet text(Data().text);
+  size_t outBytes = 0;
+  for (auto _ : state) {
+    Quibbet out = Table().ReplaceAll(text);
+    outBytes = static_cast<size_t>(out.Length());
+    benchmark::DoNotOptimize(out);
+  }
+  Finish(state, outBytes);
+}
+
 void BM_Peer_UnorderedMapProbe(benchmark::State& state) {
-  const Input& in = Data();
-  static const NaiveReplacer peer(in.pairs);
   // Same result, or the comparison means nothing.
-  if (peer.ReplaceAll(in.text) != Table().ReplaceAll(Quibbet(in.text)).Str()) {
+  if (Peer().ReplaceAll(Data().text) != Table().ReplaceAll(Quibbet(Data().text)).Str()) {
     state.SkipWithError("peer and MSR disagree");
     return;
   }
   size_t outBytes = 0;
   for (auto _ : state) {
-    std::string out = peer.ReplaceAll(in.text);
+    std::string out = Peer().ReplaceAll(Data().text);
     outBytes = out.size();
     benchmark::DoNotOptimize(out);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
-  state.counters["out_MiB"] = static_cast<double>(outBytes) / (1 << 20);
+  Finish(state, outBytes);
+}
+
+// Into one reused output string: without the cost of mapping fresh memory for every result, which
+// on some machines outweighs the work itself.
+void BM_MSR_ReplaceAll_ReusedOutput(benchmark::State& state) {
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    Table().ReplaceAll(Data().text, out);
+    benchmark::DoNotOptimize(out);
+  }
+  Finish(state, out.size());
+}
+
+void BM_Peer_UnorderedMapProbe_ReusedOutput(benchmark::State& state) {
+  std::string out;
+  for (auto _ : state) {
+    Peer().ReplaceAll(Data().text, out);
+    benchmark::DoNotOptimize(out);
+  }
+  Finish(state, out.size());
 }
 
 }  // namespace
 
 BENCHMARK(BM_MSR_ReplaceAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_UnorderedMapProbe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSR_ReplaceAll_ReusedOutput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_UnorderedMapProbe_ReusedOutput)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -71,13 +71,15 @@ size_t MSR::DecodeEntity(std::string_view text, char* utf8, size_t* utf8Length) 
 
 namespace {
 
-// Appends to a string through a raw cursor: short pieces are copied inline, and the string grows
-// geometrically, so many small replacements cost no call each.
+// Writes into the string through a raw cursor: short pieces are copied inline, so many small
+// replacements cost no call each, and a string that already has the room (one reused by the caller)
+// is neither reallocated nor grown.
 class Sink {
  public:
-  explicit Sink(std::string& s, size_t expected) : s_(s), len_(s.size()) {
-    s_.resize(len_ + expected + 64);
-    p_ = s_.data() + len_;
+  Sink(std::string& s, size_t expected) : s_(s) {
+    size_t used = s.size();
+    s_.resize(std::max(s_.capacity(), used + expected + 64));
+    p_ = s_.data() + used;
     end_ = s_.data() + s_.size();
   }
   void Put(const char* src, size_t n) {
@@ -99,7 +101,6 @@ class Sink {
     end_ = s_.data() + s_.size();
   }
   std::string& s_;
-  size_t len_;
   char* p_;
   char* end_;
 };
