@@ -78,7 +78,7 @@ class Sink {
  public:
   Sink(std::string& s, size_t expected) : s_(s) {
     size_t used = s.size();
-    s_.resize(std::max(s_.capacity(), used + expected + 64));
+    s_.resize(used + expected + 64);
     p_ = s_.data() + used;
     end_ = s_.data() + s_.size();
   }
