@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "quibbet/Quibbet.h"
 #include "quibbet/QuibbetDictionary.h"
@@ -25,6 +26,23 @@ class MSR {
 
   MSR() : dict_(std::make_shared<Dict>()) {}
   explicit MSR(bool xmlEntity) : MSR() { XMLEntity = xmlEntity; }
+  // A copy has a table of its own; Dictionary() is how a table is shared.
+  MSR(const MSR& o) : XMLEntity(o.XMLEntity), dict_(std::make_shared<Dict>(*o.dict_)) {}
+  MSR(MSR&& o) : XMLEntity(o.XMLEntity), dict_(std::exchange(o.dict_, std::make_shared<Dict>())) {}
+  MSR& operator=(const MSR& o) {
+    if (this != &o) {
+      XMLEntity = o.XMLEntity;
+      dict_ = std::make_shared<Dict>(*o.dict_);
+    }
+    return *this;
+  }
+  MSR& operator=(MSR&& o) {
+    if (this != &o) {
+      XMLEntity = o.XMLEntity;
+      dict_ = std::exchange(o.dict_, std::make_shared<Dict>());
+    }
+    return *this;
+  }
 
   // Decode XML entities in ReplaceAll.
   bool XMLEntity = false;

@@ -7,6 +7,9 @@
 //
 // The empty key can be stored and looked up exactly, but searches never find it: a key of no bytes
 // would match everywhere and advance nothing.
+//
+// The search structure is built on the first search after a change, so even searches change the
+// object: a dictionary is not for use from several threads at once.
 #pragma once
 
 #include <cstddef>
@@ -104,9 +107,20 @@ class QuibbetDictionary {
 
   QuibbetDictionary() = default;
   QuibbetDictionary(const QuibbetDictionary& o) : map_(o.map_) {}
+  QuibbetDictionary(QuibbetDictionary&& o) noexcept : map_(std::move(o.map_)) { o.Clear(); }
   QuibbetDictionary& operator=(const QuibbetDictionary& o) {
-    map_ = o.map_;
-    dirty_ = true;
+    if (this != &o) {
+      map_ = o.map_;
+      dirty_ = true;
+    }
+    return *this;
+  }
+  QuibbetDictionary& operator=(QuibbetDictionary&& o) noexcept {
+    if (this != &o) {
+      map_ = std::move(o.map_);
+      dirty_ = true;
+      o.Clear();
+    }
     return *this;
   }
 

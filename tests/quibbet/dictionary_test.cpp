@@ -196,3 +196,21 @@ TEST(QuibbetDictionary, ManyKeysMatchLikeABruteForceSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuibbetDictionary, MovedDictionarySearchesAndMovedFromIsEmpty) {
+  auto a = Table({{"ab", "1"}});
+  EXPECT_EQ(a.Search(Quibbet("xab"), 1), 2);  // builds the search structure
+  QuibbetDictionary<Quibbet> b = std::move(a);
+  EXPECT_EQ(b.Search(Quibbet("xab"), 1), 2);
+  EXPECT_EQ(a.Count(), 0);  // NOLINT(bugprone-use-after-move): left empty
+  EXPECT_EQ(a.Search(Quibbet("xab"), 1), 0);
+  QuibbetDictionary<Quibbet> c;
+  c = b;
+  c.Set("x", Quibbet("2"));
+  EXPECT_EQ(c.Search(Quibbet("xab"), 1), 1);
+  EXPECT_EQ(b.Search(Quibbet("xab"), 1), 2);
+}
+
+}  // namespace

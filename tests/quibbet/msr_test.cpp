@@ -146,3 +146,19 @@ TEST(MSR, RandomTablesMatchTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MSR, CopiesHaveTheirOwnTableAndMovedFromStaysUsable) {
+  MSR a;
+  a.AddStr("x", "1");
+  MSR b = a;
+  b.AddStr("x", "2");
+  EXPECT_EQ(a.ReplaceAll(Quibbet("x")), "1");
+  EXPECT_EQ(b.ReplaceAll(Quibbet("x")), "2");
+  MSR c = std::move(b);
+  EXPECT_EQ(c.ReplaceAll(Quibbet("x")), "2");
+  EXPECT_EQ(b.ReplaceAll(Quibbet("x")), "x");  // NOLINT(bugprone-use-after-move): left empty
+}
+
+}  // namespace
