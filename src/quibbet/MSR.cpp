@@ -126,8 +126,10 @@ bool MSR::ReplaceAll(std::string_view data, std::string& out) const {
     if (onlyEntities) {
       const void* hit = p < end ? std::memchr(p, '&', static_cast<size_t>(end - p)) : nullptr;
       p = hit ? static_cast<const uint8_t*>(hit) : end;
-    } else {
+    } else if (entities) {
       while (p < end && !starts[*p]) ++p;
+    } else {
+      p = trie.NextStart(p, end);
     }
     if (p >= end) break;
 

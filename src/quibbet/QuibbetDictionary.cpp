@@ -12,6 +12,7 @@ void KeyTrie::Clear() {
   empty_ = true;
   std::memset(starts_, 0, sizeof starts_);
   startCount_ = 0;
+  asciiFree_ = false;
 }
 
 // Sorted keys make every new child the last child of its parent, so a first pass can build the
@@ -69,16 +70,13 @@ void KeyTrie::Build(const std::vector<std::string_view>& sortedKeys) {
     ++startCount_;
     onlyStart_ = b;
   }
+  asciiFree_ = !empty_ && tmp[0].kids.front().first >= 0x80;
 }
 
-const uint8_t* KeyTrie::NextStart(const uint8_t* p, const uint8_t* end) const {
+const uint8_t* KeyTrie::NextOnlyStart(const uint8_t* p, const uint8_t* end) const {
   if (p >= end || startCount_ == 0) return end;
-  if (startCount_ == 1) {
-    const void* hit = std::memchr(p, onlyStart_, static_cast<size_t>(end - p));
-    return hit ? static_cast<const uint8_t*>(hit) : end;
-  }
-  while (p < end && !starts_[*p]) ++p;
-  return p;
+  const void* hit = std::memchr(p, onlyStart_, static_cast<size_t>(end - p));
+  return hit ? static_cast<const uint8_t*>(hit) : end;
 }
 
 const uint8_t* KeyTrie::Find(const uint8_t* p, const uint8_t* end, size_t* length, int32_t* id,

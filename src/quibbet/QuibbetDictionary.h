@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -66,7 +67,23 @@ class KeyTrie {
   const uint8_t* Find(const uint8_t* p, const uint8_t* end, size_t* length, int32_t* id,
                       int32_t skip = -1) const;
   // The next byte at or after p that begins some key (end when none).
-  const uint8_t* NextStart(const uint8_t* p, const uint8_t* end) const;
+  const uint8_t* NextStart(const uint8_t* p, const uint8_t* end) const {
+    if (startCount_ <= 1) return NextOnlyStart(p, end);
+    for (;;) {
+      // When no key begins with an ASCII byte, runs of ASCII are passed eight bytes at a time.
+      if (asciiFree_) {
+        while (end - p >= 8) {
+          uint64_t w;
+          std::memcpy(&w, p, 8);
+          if (w & 0x8080808080808080ull) break;
+          p += 8;
+        }
+      }
+      if (p >= end) return end;
+      if (starts_[*p]) return p;
+      ++p;
+    }
+  }
 
  private:
   // Each node's children take one slot per byte from its lowest to its highest child byte. A slot
@@ -82,6 +99,9 @@ class KeyTrie {
   bool starts_[256] = {};
   int startCount_ = 0;
   uint8_t onlyStart_ = 0;  // the single first byte when startCount_ is 1
+  bool asciiFree_ = false;  // no key begins with a byte below 128
+
+  const uint8_t* NextOnlyStart(const uint8_t* p, const uint8_t* end) const;
 };
 
 template <class V>

@@ -162,3 +162,25 @@ TEST(MSR, CopiesHaveTheirOwnTableAndMovedFromStaysUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MSR, NonAsciiKeysAmidLongAsciiRuns) {
+  // Keys that all begin above 127 (as decomposition tables do): ASCII runs of every length and
+  // alignment lie between the hits.
+  std::mt19937 rng(99);
+  Pairs pairs = {{"\xC3\xA9", "e\xCC\x81"}, {"\xC3\x85", "A\xCC\x8A"}, {"\xE2\x84\xAB", "A\xCC\x8A"}, {"\xFF", "?"}};
+  MSR m;
+  for (const auto& [k, v] : pairs) m.AddStr(k, v);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (int piece = rng() % 6; piece > 0; --piece) {
+      text.append(rng() % 21, static_cast<char>('a' + rng() % 26));
+      text += pairs[rng() % pairs.size()].first.substr(0, 1 + rng() % 2);
+    }
+    text.append(rng() % 17, 'z');
+    ASSERT_EQ(m.ReplaceAll(Quibbet(text)).Str(), msr_reference::ReplaceAll(pairs, text, false)) << round;
+  }
+}
+
+}  // namespace
