@@ -230,6 +230,23 @@ inline int DecodeUTF8Word(const uint8_t* p, uint32_t& cp) {
   return 0;
 }
 
+// Two three-byte characters in a row, the usual case of CJK text, from eight readable bytes.
+// False when the bytes are anything else, valid or not.
+inline bool DecodeTwo3(const uint8_t* p, uint32_t& a, uint32_t& b) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  if ((w & 0xC0C0F0C0C0F0ULL) != 0x8080E08080E0ULL) return false;
+  a = static_cast<uint32_t>(((w & 0x0F) << 12) | ((w >> 2) & 0xFC0) | ((w >> 16) & 0x3F));
+  uint64_t v = w >> 24;
+  b = static_cast<uint32_t>(((v & 0x0F) << 12) | ((v >> 2) & 0xFC0) | ((v >> 16) & 0x3F));
+  return a >= 0x800 && b >= 0x800 && (a & 0xF800) != 0xD800 && (b & 0xF800) != 0xD800;
+}
+
+inline bool IsThreeByteUnit(uint32_t u) { return u >= 0x800 && (u & 0xF800) != 0xD800; }
+
 template <Form F>
 inline uint8_t* Encode(uint8_t* o, uint32_t c) {
   if constexpr (F == Form::Bytes) {
@@ -358,6 +375,18 @@ size_t ConvertRun(const uint8_t* s, size_t n, uint8_t* out, size_t& outLen) {
         i = j;
         if (i >= n) break;
       }
+      uint32_t b;
+      if (i + 8 <= n && DecodeTwo3(s + i, cp, b)) {
+        if constexpr (Is16(D)) {
+          Store16<D == Form::UTF16BE>(o, cp);
+          Store16<D == Form::UTF16BE>(o + 2, b);
+          o += 4;
+        } else {
+          o = Encode<D>(Encode<D>(o, cp), b);
+        }
+        i += 6;
+        continue;
+      }
       if (i + 4 <= n) {
         int len = DecodeUTF8Word(s + i, cp);
         if (!len) return i;
@@ -371,7 +400,18 @@ size_t ConvertRun(const uint8_t* s, size_t n, uint8_t* out, size_t& outLen) {
     constexpr bool BE = S == Form::UTF16BE;
     while (i + 2 <= n) {
       uint32_t u = Load16<BE>(s + i);
-      if (u < 0x80) {
+      if (IsThreeByteUnit(u)) {
+        StoreWordLE(o, 0x8080E0 | (u >> 12) | ((u << 2) & 0x3F00) | ((u & 0x3F) << 16));
+        uint32_t v;
+        if (i + 4 <= n && IsThreeByteUnit(v = Load16<BE>(s + i + 2))) {
+          StoreWordLE(o + 3, 0x8080E0 | (v >> 12) | ((v << 2) & 0x3F00) | ((v & 0x3F) << 16));
+          o += 6;
+          i += 4;
+        } else {
+          o += 3;
+          i += 2;
+        }
+      } else if (u < 0x80) {
         size_t j = i + 4 <= n && Load16<BE>(s + i + 2) < 0x80 ? ASCIIBlock<S, D>(s, n, i, o) : i;
         if (j == i) {
           *o++ = static_cast<uint8_t>(u);
@@ -382,10 +422,6 @@ size_t ConvertRun(const uint8_t* s, size_t n, uint8_t* out, size_t& outLen) {
       } else if (u < 0x800) {
         StoreWordLE(o, 0x80C0 | (u >> 6) | ((u & 0x3F) << 8));
         o += 2;
-        i += 2;
-      } else if ((u & 0xF800) != 0xD800) {
-        StoreWordLE(o, 0x8080E0 | (u >> 12) | ((u << 2) & 0x3F00) | ((u & 0x3F) << 16));
-        o += 3;
         i += 2;
       } else {
         if (!DecodeUTF16<BE>(s, n, i, cp)) return i;
@@ -407,6 +443,108 @@ size_t ConvertRun(const uint8_t* s, size_t n, uint8_t* out, size_t& outLen) {
   return kOk;
 }
 
+// UTF-8 validation as a state machine in which each byte's row holds, for every state, the next
+// state as a shift amount: one shift per byte and no branches. States are multiples of 6; 0 is the
+// error state, which no byte leaves.
+namespace dfa {
+constexpr uint64_t kErr = 0, kAcc = 6, kNeed1 = 12, kNeed2 = 18, kE0 = 24, kED = 30, kF0 = 36, kF13 = 42, kF4 = 48;
+
+constexpr uint64_t Next(uint64_t state, int b) {
+  if (state == kAcc) {
+    if (b < 0x80) return kAcc;
+    if (b >= 0xC2 && b <= 0xDF) return kNeed1;
+    if (b == 0xE0) return kE0;
+    if (b == 0xED) return kED;
+    if (b >= 0xE1 && b <= 0xEF) return kNeed2;
+    if (b == 0xF0) return kF0;
+    if (b >= 0xF1 && b <= 0xF3) return kF13;
+    if (b == 0xF4) return kF4;
+    return kErr;
+  }
+  bool cont = b >= 0x80 && b <= 0xBF;
+  if (state == kNeed1) return cont ? kAcc : kErr;
+  if (state == kNeed2) return cont ? kNeed1 : kErr;
+  if (state == kE0) return b >= 0xA0 && b <= 0xBF ? kNeed1 : kErr;
+  if (state == kED) return b >= 0x80 && b <= 0x9F ? kNeed1 : kErr;
+  if (state == kF0) return b >= 0x90 && b <= 0xBF ? kNeed2 : kErr;
+  if (state == kF13) return cont ? kNeed2 : kErr;
+  if (state == kF4) return b >= 0x80 && b <= 0x8F ? kNeed2 : kErr;
+  return kErr;
+}
+
+struct Table {
+  uint64_t row[256];
+};
+
+constexpr Table Build() {
+  Table t{};
+  const uint64_t states[] = {kAcc, kNeed1, kNeed2, kE0, kED, kF0, kF13, kF4};
+  for (int b = 0; b < 256; ++b)
+    for (uint64_t st : states) t.row[b] |= Next(st, b) << st;
+  return t;
+}
+
+constexpr Table kTable = Build();
+
+inline uint64_t Step(uint64_t state, uint8_t b) { return kTable.row[b] >> (state & 63); }
+}  // namespace dfa
+
+size_t CheckUTF8Precise(const uint8_t* s, size_t n, size_t i) {
+  uint32_t cp;
+  while (i < n)
+    if (!DecodeUTF8(s, n, i, cp)) return i;
+  return kOk;
+}
+
+// Index of the first bad byte, or kOk. Blocks of 16 ASCII bytes are skipped; other blocks run
+// through the state machine. Only when it fails is the place found, by decoding from the start of
+// the sequence in which the block began.
+size_t CheckUTF8(const uint8_t* s, size_t n) {
+  uint64_t state = dfa::kAcc;
+  size_t i = 0;
+  auto fail = [&](size_t blockStart) {
+    // Mid-sequence at the block's start: its lead is the last byte before that is no continuation.
+    size_t start = blockStart;
+    if ((state & 63) != dfa::kAcc)
+      while (start > 0 && IsCont(s[--start])) {
+      }
+    return CheckUTF8Precise(s, n, start);
+  };
+  while (i + 16 <= n) {
+    if ((state & 63) == dfa::kAcc) {
+#if defined(__SSE2__)
+      if (!_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)))) {
+        i += 16;
+        continue;
+      }
+#else
+      uint64_t a, b;
+      std::memcpy(&a, s + i, 8);
+      std::memcpy(&b, s + i + 8, 8);
+      if (!((a | b) & 0x8080808080808080ULL)) {
+        i += 16;
+        continue;
+      }
+#endif
+    }
+    uint64_t before = state;
+    for (int k = 0; k < 16; ++k) state = dfa::Step(state, s[i + k]);
+    if ((state & 63) == dfa::kErr) {
+      state = before;
+      return fail(i);
+    }
+    i += 16;
+  }
+  uint64_t before = state;
+  size_t tailStart = i;
+  for (; i < n; ++i) state = dfa::Step(state, s[i]);
+  if ((state & 63) != dfa::kAcc) {
+    state = before;
+    return fail(tailStart);
+  }
+  return kOk;
+}
+
 // Index of the first bad byte of s in form F, or kOk.
 template <Form F>
 size_t Check(const uint8_t* s, size_t n) {
@@ -414,26 +552,7 @@ size_t Check(const uint8_t* s, size_t n) {
   if constexpr (F == Form::Bytes) {
     return kOk;
   } else if constexpr (F == Form::UTF8) {
-    uint32_t cp;
-    while (i < n) {
-      if (s[i] < 0x80) {
-        i = SkipASCII(s, n, i);
-        if (i >= n) break;
-      }
-      // Text of other scripts stays in this loop, blanks and punctuation included, until two ASCII
-      // bytes in a row suggest a longer ASCII run.
-      while (i + 4 <= n) {
-        int len = DecodeUTF8Word(s + i, cp);
-        if (!len) return i;
-        i += static_cast<size_t>(len);
-        if (len == 1 && s[i] < 0x80) break;
-      }
-      if (i + 4 > n) {
-        while (i < n)
-          if (!DecodeUTF8(s, n, i, cp)) return i;
-      }
-    }
-    return kOk;
+    return CheckUTF8(s, n);
   } else if constexpr (Is16(F)) {
     constexpr bool BE = F == Form::UTF16BE;
     size_t even = n & ~size_t{1};
