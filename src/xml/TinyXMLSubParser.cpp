@@ -61,6 +61,7 @@ int64_t TinyXMLSubParser::pQuote(const Quibbet& data, int64_t a, int64_t b, int6
     ctx.Message = "Attributes may not contain '<' in them.";
     return 0;
   }
+  if (ctx.X->Attrib.empty()) ctx.X->Attrib.reserve(2);
   ctx.X->Attrib.push_back(Cache.Mid(data, a, b - a));
   ctx.X->Attrib.push_back(Cache.Mid(data, b + 1, v - b));
   return data.OutWhite(v + 1);
