@@ -63,9 +63,9 @@ size_t MSR::DecodeEntity(std::string_view text, char* utf8, size_t* utf8Length) 
   }
   if (i == firstDigit || i >= text.size() || text[i] != ';') return 0;
   if (tooBig || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  std::string_view bytes = Quibbet::Chr(value).View();
-  std::memcpy(utf8, bytes.data(), bytes.size());
-  *utf8Length = bytes.size();
+  const Quibbet ch = Quibbet::Chr(value);
+  std::memcpy(utf8, ch.Bytes(), static_cast<size_t>(ch.Length()));
+  *utf8Length = static_cast<size_t>(ch.Length());
   return i + 1;
 }
 
