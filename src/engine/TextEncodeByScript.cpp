@@ -70,15 +70,16 @@ TextEncodeByScript::~TextEncodeByScript() = default;
 bool TextEncodeByScript::Valid() const { return ToUni && FromUni; }
 
 String TextEncodeByScript::CustomToUTF8(const String& s) const {
-  if (!ToUni) return String(s.Bytes(), Encodings::UTF8());
-  const Quibbet utf8 = UnicodeStuff::NFD(Quibbet(ToUni->ReplaceAll(s.View())));
-  return String(std::move(Quibbet(utf8)).TakeString(), Encodings::UTF8());
+  std::string utf8;
+  const bool mapped = ToUni && ToUni->ReplaceAll(s.View(), utf8);
+  return String(UnicodeStuff::NFDBytes(mapped ? std::string_view(utf8) : s.View()), Encodings::UTF8());
 }
 
 String TextEncodeByScript::UTF8ToCustom(const String& s) const {
-  const Quibbet decomposed = UnicodeStuff::NFD(Quibbet(s.View()));
-  if (!FromUni) return String(decomposed.ToString());
-  return String(FromUni->ReplaceAll(decomposed.View()));
+  std::string decomposed = UnicodeStuff::NFDBytes(s.View());
+  std::string custom;
+  if (!FromUni || !FromUni->ReplaceAll(decomposed, custom)) return String(std::move(decomposed));
+  return String(std::move(custom));
 }
 
 BetterEncoding::BetterEncoding(std::shared_ptr<TextEncodeByScript> script) : CustomEnc(std::move(script)) {

@@ -1,6 +1,7 @@
 #include "engine/XMLEntitiesConverter.h"
 
 #include "engine/TEBS.h"
+#include "engine/UnicodeStuff.h"
 
 XMLEntitiesConverter::XMLEntitiesConverter(const Quibbet& script, const String& name) : TextEncodeByScript(name) {}
 
@@ -13,39 +14,6 @@ String XMLEntitiesConverter::CustomToUTF8(const String& s) const {
 String XMLEntitiesConverter::UTF8ToCustom(const String& s) const {
   return String(WriteCharacterReferences(s.View()), Encodings::UTF8());
 }
-
-namespace {
-
-// Length of the valid UTF-8 sequence at p (its code point in *cp), or 0 when none begins there.
-inline size_t DecodeUTF8(const uint8_t* p, const uint8_t* end, uint32_t* cp) {
-  const uint8_t b = p[0];
-  const size_t avail = static_cast<size_t>(end - p);
-  auto cont = [&](size_t i) { return i < avail && (p[i] & 0xC0) == 0x80; };
-  if (b < 0x80) {
-    *cp = b;
-    return 1;
-  }
-  if (b >= 0xC2 && b <= 0xDF) {
-    if (!cont(1)) return 0;
-    *cp = (uint32_t{b} & 0x1F) << 6 | (p[1] & 0x3F);
-    return 2;
-  }
-  if (b >= 0xE0 && b <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] > 0x9F)) return 0;  // overlong, surrogate
-    *cp = (uint32_t{b} & 0x0F) << 12 | (uint32_t{p[1]} & 0x3F) << 6 | (p[2] & 0x3F);
-    return 3;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F)) return 0;  // overlong, above U+10FFFF
-    *cp = (uint32_t{b} & 0x07) << 18 | (uint32_t{p[1]} & 0x3F) << 12 | (uint32_t{p[2]} & 0x3F) << 6 | (p[3] & 0x3F);
-    return 4;
-  }
-  return 0;
-}
-
-}  // namespace
 
 std::string WriteCharacterReferences(std::string_view utf8) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -65,7 +33,7 @@ std::string WriteCharacterReferences(std::string_view utf8) {
       limit = out.data() + out.size() - kMaxRef;
     }
     uint32_t cp;
-    size_t len = DecodeUTF8(p, end, &cp);
+    size_t len = UnicodeStuff::UTF8Char(p, end, &cp);
     if (!len) {
       cp = 0xDC00 + *p;
       len = 1;

@@ -20,6 +20,7 @@ struct Case {
   std::string script;
   std::string custom, utf8;  // custom bytes and the UTF-8 they read as
   std::string utf8In, customOut;  // UTF-8 input and the custom bytes written for it
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class Script : public testing::TestWithParam<Case> {

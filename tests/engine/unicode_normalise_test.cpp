@@ -1,7 +1,9 @@
 // NFD and NFC with the built-in table and with the optional table files of the application's folder.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/UnicodeStuff.h"
 #include "quibbet/Quibbet.h"
@@ -18,6 +20,7 @@ std::string NFC(const std::string& s) { return UnicodeStuff::NFC(Quibbet(s)).ToS
 struct Case {
   const char* name;
   std::string input, nfd, nfc;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class BuiltIn : public testing::TestWithParam<Case> {
@@ -142,6 +145,56 @@ TEST(UnicodeNormalise, TablesAreKeptForTheRun) {
   EXPECT_EQ(NFD(U({0xE9})), U({0x65, 0x301}));
   folder.Write("zeq_Decomp", U({0xE9}) + "\tchanged\n");
   EXPECT_EQ(NFD(U({0xE9})), U({0x65, 0x301}));
+}
+
+// NFC takes a shortcut through text whose characters need no work; the plain way is one pass of each table.
+std::string PlainNFC(const std::string& s) {
+  std::string decomposed = UnicodeStuff::Decompose(s), reordered;
+  if (UnicodeStuff::ReorderCombiners(decomposed, reordered)) decomposed = reordered;
+  return UnicodeStuff::Compose(decomposed);
+}
+
+void ExpectNFCAsThePlainWay(int rounds) {
+  const std::vector<std::string> pieces = {
+      "a", "e", "A", " ", "\xFF", "\xCC", "\x80", "\xE1\x84",
+      U({0x301}), U({0x323}), U({0x300}), U({0x30A}), U({0x308}), U({0x345}), U({0x313}), U({0x316}),
+      U({0xE9}), U({0xC5}), U({0x212B}), U({0x2126}), U({0x1FBB}), U({0x1F82}), U({0x3B1}), U({0x344}),
+      U({0x915}), U({0x93C}), U({0x9C7}), U({0x9BE}), U({0x1EC7}),
+      U({0xAC00}), U({0xD55C}), U({0x1100}), U({0x1161}), U({0x11A8}), U({0x11A7}), U({0x1D157}), U({0x1D165}),
+  };
+  std::mt19937 rng(11);
+  for (int round = 0; round < rounds; ++round) {
+    std::string text;
+    for (int i = 0, n = 1 + static_cast<int>(rng() % 10); i < n; ++i) text += pieces[rng() % pieces.size()];
+    ASSERT_EQ(NFC(text), PlainNFC(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(UnicodeNormalise, NFCShortcutAgreesWithThePlainWay) {
+  TempAppFolder folder;
+  ExpectNFCAsThePlainWay(20000);
+}
+
+TEST(UnicodeNormalise, NFCShortcutAgreesWithThePlainWayWithCombiners) {
+  TempAppFolder folder;
+  folder.Write("zeq_Combiners", kCombiners + U({0x345}) + "\t\xF0\n" + U({0x313}) + "\t\xE6\n");
+  ExpectNFCAsThePlainWay(20000);
+}
+
+TEST(UnicodeNormalise, NFCShortcutAgreesWithThePlainWayWithOddTableFiles) {
+  const std::string decomps[] = {
+      // a decomposition that is empty, one that starts with a mark, one that is a mark
+      U({0xE9}) + "\t\n" + U({0xC5}) + "\t" + U({0x301}) + "A\n" + "a\t" + U({0x300}) + "\n" +
+          U({0x1FBB}) + "\t" + U({0x391, 0x301}) + "\n",
+      // keys of two characters and keys that are not whole characters turn the shortcut off
+      "ae\tX\n\xCC\tY\n" + U({0x301}) + "\t\xCC\n",
+  };
+  for (const std::string& decomp : decomps) {
+    TempAppFolder folder;
+    folder.Write("zeq_Decomp", decomp);
+    folder.Write("zeq_Combiners", kCombiners + "a\t\x01\n" + U({0x1161}) + "\t\x02\n");
+    ExpectNFCAsThePlainWay(20000);
+  }
 }
 
 }  // namespace
