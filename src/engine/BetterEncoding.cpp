@@ -66,6 +66,13 @@ String BetterEncoding::Name() const {
   return NickName;
 }
 
+bool BetterEncoding::NameEquals(std::string_view utf8) const {
+  if (IsAutomatic() || UTF == 0) return BetterEncodingStuff::SameName(NickName, utf8);
+  // The common forms by their fixed names; odd ones ("UTF-8-LE", "UTF-7") as UTFName spells them.
+  String form = (UTF == 8 && !BE) ? String() : BetterEncodingStuff::UTFFormName(UTF, BE);
+  return BetterEncodingStuff::SameName(form.IsEmpty() ? UTFName().View() : form.View(), utf8);
+}
+
 String BetterEncoding::ShortName() const { return NickName.IsEmpty() ? UTFName() : NickName; }
 
 String BetterEncoding::NetName() const {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/String.h"
 #include "platform/TextEncoding.h"
@@ -41,6 +42,8 @@ class BetterEncoding : public std::enable_shared_from_this<BetterEncoding> {
 
   // Display name: "(Automatic)", "UTF-8", "UTF-16-LE" ..., or the nickname.
   String Name() const;
+  // The display name equals the UTF-8 text, ignoring letter case (no copy made).
+  bool NameEquals(std::string_view utf8) const;
   // Reports an empty display name as an internal error.
   void SanityCheck() const;
   // Internet name: the platform's name, "UTF-8"/"UTF-16"/"UTF-32" for both byte orders, empty for

@@ -1,5 +1,6 @@
 #include "engine/BetterEncodingStuff.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -90,7 +91,7 @@ int32_t IndexOf(const TextEncoding* encoding) {
 
 int32_t IndexOf(const String& name) {
   std::string wanted = name.ToUTF8();
-  return LastIndexWhere([&](const ::BetterEncoding& e) { return SameName(e.Name(), wanted); });
+  return LastIndexWhere([&](const ::BetterEncoding& e) { return e.NameEquals(wanted); });
 }
 
 int32_t IndexOfBase(int32_t base) {
@@ -124,9 +125,25 @@ const TextEncoding* SystemDefault() {
   return e ? e : Encodings::MacRoman();
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+  // Lookups compare every name in the list: decide the plain ASCII part here, and leave to the
+  // Unicode comparison only what reaches a byte above 127 (some of those fold to ASCII letters).
+  auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; };
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t x = static_cast<uint8_t>(a[i]);
+    uint8_t y = static_cast<uint8_t>(b[i]);
+    if ((x | y) >= 0x80) return EqualsIgnoreCase(a.substr(i), b.substr(i));
+    if (lower(x) != lower(y)) return false;
+  }
+  if (a.size() == b.size()) return true;
+  std::string_view rest = a.size() > n ? a.substr(n) : b.substr(n);
+  return static_cast<uint8_t>(rest[0]) >= 0x80 && EqualsIgnoreCase(a.substr(n), b.substr(n));
+}
+
 bool SameName(const String& a, std::string_view b) {
-  if (!a.Encoding() || a.Encoding() == Encodings::UTF8()) return EqualsIgnoreCase(a.View(), b);
-  return EqualsIgnoreCase(a.ToUTF8(), b);
+  if (!a.Encoding() || a.Encoding() == Encodings::UTF8()) return SameName(a.View(), b);
+  return SameName(a.ToUTF8(), b);
 }
 
 String UTFFormName(int32_t utf, bool bigEndian) {

@@ -66,6 +66,7 @@ String UTFFormName(int32_t utf, bool bigEndian);
 
 // Display names are equal ignoring letter case (both UTF-8).
 bool SameName(const String& a, std::string_view b);
+bool SameName(std::string_view a, std::string_view b);
 
 // Lets go of the list and everything built with it (at the end of the run, and between tests).
 void Release();

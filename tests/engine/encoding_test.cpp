@@ -94,6 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"none", 0, false, "", "(Unknown encoding)-LE", "", ""}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.label; });
 
+TEST(BetterEncoding, NameEqualsIgnoresLetterCase) {
+  RecordingReporter rec;
+  ScopedReporter scope(rec);
+  EXPECT_TRUE(BetterEncoding(16, false).NameEquals("utf-16-le"));
+  EXPECT_FALSE(BetterEncoding(16, false).NameEquals("UTF-16"));
+  EXPECT_TRUE(BetterEncoding(8, false).NameEquals("UTF-8-LE"));
+  EXPECT_TRUE(BetterEncoding(Encodings::ISOLatin1(), String("ISO Latin1")).NameEquals("iso latin1 (iso-8859-1)"));
+  EXPECT_FALSE(BetterEncoding(Encodings::ISOLatin1(), String("ISO Latin1")).NameEquals("ISO Latin1"));
+  EXPECT_TRUE(BetterEncoding(0, false).NameEquals(""));
+  auto automatic = std::make_shared<BetterEncoding>(std::make_shared<UTFGuesser>());
+  automatic->UTF = 16;
+  EXPECT_TRUE(automatic->NameEquals("(automatic)"));
+}
+
 TEST(BetterEncoding, DefaultIsUTF8) {
   BetterEncoding e;
   EXPECT_EQ(e.UTF, 8);

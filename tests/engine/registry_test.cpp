@@ -164,6 +164,22 @@ TEST_F(Registry, EncodingNameAndEntryOfData) {
   }
 }
 
+TEST_F(Registry, SameNameIgnoresLetterCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  for (const Case& c : {Case{"UTF-8", "utf-8", true}, Case{"UTF-8", "UTF-16", false}, Case{"", "", true},
+                        Case{"Mac Roman", "mac roman", true}, Case{"Mac Roman", "Mac Roman ", false},
+                        // Beyond ASCII the Unicode rules decide: the Kelvin sign folds to k.
+                        Case{"Bock", "BOC\xE2\x84\xAA", true}, Case{"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", true},
+                        Case{"ab\xC3\xA9", "ab", false}, Case{"\xC3\xA9", "\xC3\xA8", false}}) {
+    EXPECT_EQ(BES::SameName(std::string_view(c.a), std::string_view(c.b)), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(BES::SameName(std::string_view(c.b), std::string_view(c.a)), c.same) << c.b << " / " << c.a;
+  }
+}
+
 TEST_F(Registry, SystemDefaultIsAnEncoding) { EXPECT_NE(BES::SystemDefault(), nullptr); }
 
 TEST_F(Registry, BuiltInListHasUniqueNamesAndSeparators) {
