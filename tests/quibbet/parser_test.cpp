@@ -5,6 +5,8 @@
 #include <cctype>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,73 +45,63 @@ class Recorder : public QuibbetParser {
   }
 };
 
-TEST(QuibbetParser, LongestBoundTokenWins) {
-  Recorder p;
-  p.TokenHandler("<", "hOpen");
-  p.TokenHandler("<!--", "hComment");
-  Recorder ctx;
-  // The "<!-" is no bound token: its "<" is.
-  EXPECT_EQ(p.Parse(Quibbet("ab<!--x<!-y"), 1, Quibbet::kToEnd, ctx), 9);
-  EXPECT_EQ(p.log, "comment(1,3,7)open(7,8,9)");
-  EXPECT_EQ(ctx.Error, 0);
-}
+struct DispatchCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> bindings;  // token, handler name, in order
+  std::string data;
+  int64_t startPos, endPos;
+  int64_t want;
+  std::string log;
+};
 
-TEST(QuibbetParser, PendingTextAndScanPosition) {
-  Recorder p;
-  p.TokenHandler("&", "hKeep");
-  p.TokenHandler(">", "hOpen");
-  Recorder ctx;
-  // hKeep answers the pending start: the text keeps the "&", and scanning goes on after the token.
-  EXPECT_EQ(p.Parse(Quibbet("x&y&z>w"), 1, Quibbet::kToEnd, ctx), 7);
-  EXPECT_EQ(p.log, "keep(1,2,3)keep(1,4,5)open(1,6,7)");
-}
+class QuibbetParserDispatch : public ::testing::TestWithParam<DispatchCase> {};
 
-TEST(QuibbetParser, ResultAfterTheTokenSkipsAhead) {
+TEST_P(QuibbetParserDispatch, Table) {
+  const DispatchCase& c = GetParam();
   Recorder p;
-  p.TokenHandler("#", "hJump");
   p.jumpTo = 6;
+  for (auto [token, handler] : c.bindings) p.TokenHandler(token, handler);
   Recorder ctx;
-  EXPECT_EQ(p.Parse(Quibbet("a#b#cd#e"), 1, Quibbet::kToEnd, ctx), 6);
-  // The second "#" at 4 lies before 6 and is skipped; the one at 7 is found.
-  EXPECT_EQ(p.log, "jump(1,2,3)jump(6,7,8)");
+  EXPECT_EQ(p.Parse(Quibbet(c.data), c.startPos, c.endPos, ctx), c.want);
+  EXPECT_EQ(p.log, c.log);
+  // Only a failed parse marks the context, and never the parser itself.
+  EXPECT_EQ(ctx.Error != 0, c.want == 0);
+  EXPECT_EQ(ctx.Message, c.want == 0 ? "bad" : "");
+  EXPECT_EQ(p.Error, 0);
 }
 
-TEST(QuibbetParser, FailureSetsContextErrorAndStops) {
-  Recorder p;
-  p.TokenHandler(">", "hFail");
-  p.TokenHandler("<", "hOpen");
-  Recorder ctx;
-  EXPECT_EQ(p.Parse(Quibbet("a>b<"), 1, Quibbet::kToEnd, ctx), 0);
-  EXPECT_EQ(p.log, "fail(1,2,3)");
-  EXPECT_NE(ctx.Error, 0);
-  EXPECT_EQ(ctx.Message, "bad");
-  EXPECT_EQ(p.Error, 0);  // the parser object itself is not the context
-}
+constexpr int64_t kEnd = Quibbet::kToEnd;
 
-TEST(QuibbetParser, NegativeResultEndsANestedParse) {
-  Recorder p;
-  p.TokenHandler("/>", "hStop");
-  p.TokenHandler(" ", "hOpen");
-  Recorder ctx;
-  EXPECT_EQ(p.Parse(Quibbet("<a b/>tail"), 2, Quibbet::kToEnd, ctx), 7);
-  EXPECT_EQ(p.log, "open(2,3,4)stop(4,5,7)");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuibbetParserDispatch,
+    ::testing::Values(
+        // "<!-" is no bound token, so its "<" is taken.
+        DispatchCase{"longest_token", {{"<", "hOpen"}, {"<!--", "hComment"}}, "ab<!--x<!-y", 1, kEnd, 9,
+                     "comment(1,3,7)open(7,8,9)"},
+        // Answering the pending start keeps the token in the text; scanning goes on after it.
+        DispatchCase{"pending_text", {{"&", "hKeep"}, {">", "hOpen"}}, "x&y&z>w", 1, kEnd, 7,
+                     "keep(1,2,3)keep(1,4,5)open(1,6,7)"},
+        // An answer of 6 skips the "#" at 4; at 7 the answer lies before the token's end.
+        DispatchCase{"skip_ahead", {{"#", "hJump"}}, "a#b#cd#e", 1, kEnd, 6, "jump(1,2,3)jump(6,7,8)"},
+        DispatchCase{"failure_stops", {{">", "hFail"}, {"<", "hOpen"}}, "a>b<", 1, kEnd, 0, "fail(1,2,3)"},
+        DispatchCase{"negative_ends_nested_parse", {{"/>", "hStop"}, {" ", "hOpen"}}, "<a b/>tail", 2, kEnd, 7,
+                     "open(2,3,4)stop(4,5,7)"},
+        DispatchCase{"rebinding_replaces", {{"<", "hFail"}, {"<", "hOpen"}}, "a<", 1, kEnd, 3, "open(1,2,3)"},
+        DispatchCase{"token_past_end_pos", {{"<", "hOpen"}}, "ab<cd<", 1, 3, 1, ""},
+        DispatchCase{"end_pos_bounds_scan", {{"<", "hOpen"}}, "ab<cd<", 1, 4, 4, "open(1,3,4)"},
+        DispatchCase{"no_tokens", {{"<", "hOpen"}}, "abc", 2, kEnd, 2, ""},
+        DispatchCase{"empty_data", {{"<", "hOpen"}}, "", 1, kEnd, 1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(QuibbetParser, RebindingAndBounds) {
+TEST(QuibbetParser, BindingByName) {
   Recorder p;
-  p.TokenHandler("<", "hFail");
   p.TokenHandler("<", "hOpen");
   EXPECT_EQ(p.TokenHandler("<"), "hOpen");
   EXPECT_EQ(p.TokenHandler(">"), "");
   EXPECT_THROW(p.TokenHandler("<", "noSuchHandler"), std::invalid_argument);
   EXPECT_THROW(p.TokenHandler("", "hOpen"), std::invalid_argument);
   Recorder ctx;
-  // A token that would run past endPos is not taken; text without tokens answers the pending start.
-  EXPECT_EQ(p.Parse(Quibbet("ab<cd<"), 1, 3, ctx), 1);
-  EXPECT_EQ(p.log, "");
-  EXPECT_EQ(p.Parse(Quibbet("ab<cd<"), 1, 4, ctx), 4);
-  EXPECT_EQ(p.Parse(Quibbet(""), 1, Quibbet::kToEnd, ctx), 1);
-  EXPECT_EQ(p.Parse(Quibbet(), 1, Quibbet::kToEnd, ctx), 1);
+  EXPECT_EQ(p.Parse(Quibbet(), 1, Quibbet::kToEnd, ctx), 1);  // nil data reads as empty
   p.Dispose();
   EXPECT_EQ(p.TokenHandler("<"), "");
 }
