@@ -214,3 +214,23 @@ TEST(QuibbetDictionary, MovedDictionarySearchesAndMovedFromIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuibbetDictionary, VeryLongKeyBuildsAndMatches) {
+  // Building and walking the search structure is iterative: key length costs no stack.
+  std::string key(300000, 'k');
+  QuibbetDictionary<Quibbet> d;
+  d.Set(key, Quibbet("long"));
+  d.Set("k", Quibbet("short"));
+  int64_t len = 0;
+  const Quibbet* found = nullptr;
+  EXPECT_EQ(d.SearchObj(Quibbet("x" + key + "k"), nullptr, 1, Quibbet::kToEnd, len, found), 2);
+  EXPECT_EQ(len, static_cast<int64_t>(key.size()));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(*found, "long");
+  EXPECT_EQ(d.SearchObj(Quibbet(key.substr(1)), nullptr, 1, Quibbet::kToEnd, len, found), 1);
+  EXPECT_EQ(len, 1);
+}
+
+}  // namespace
