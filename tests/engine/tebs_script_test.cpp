@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "engine/BetterEncoding.h"
 #include "engine/TextEncodeByScript.h"
+#include "engine/XMLEntitiesConverter.h"
 #include "platform/Reporter.h"
 #include "quibbet/Quibbet.h"
 #include "unicode_test_util.h"
@@ -121,6 +123,28 @@ TEST(TextEncodeByScript, TwoHundredLinesBothWays) {
   ASSERT_TRUE(enc.Valid());
   EXPECT_EQ(enc.CustomToUTF8(String(custom)).Bytes(), utf8);
   EXPECT_EQ(enc.UTF8ToCustom(String::FromUTF8(utf8)).Bytes(), custom);
+}
+
+TEST(TextEncodeByScript, CustomEntryOfTheRegistry) {
+  unicode_test::TempAppFolder folder;
+  RecordingReporter reporter;
+  ScopedReporter scoped(reporter);
+  auto script = std::make_shared<TextEncodeByScript>(Quibbet("&#x80;=&#x20AC;"), String("Euro"));
+  BetterEncoding entry(script);
+  EXPECT_EQ(entry.CustomEnc, script);
+  EXPECT_TRUE(entry.IsCustom());
+  EXPECT_FALSE(entry.IsUTF());
+  EXPECT_EQ(entry.Name().ToUTF8(), "Euro");
+  EXPECT_EQ(entry.NetName().ToUTF8(), "");
+  EXPECT_TRUE(reporter.calls.empty());
+
+  BetterEncoding xml(std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities")));
+  EXPECT_EQ(xml.Name().ToUTF8(), "XML Entities");
+
+  BetterEncoding unnamed(std::make_shared<TextEncodeByScript>(Quibbet(""), String("")));
+  const std::vector<std::string> notes = reporter.Texts(RecordingReporter::Kind::Note);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("BetterEncoding has an empty name!"), std::string::npos);
 }
 
 }  // namespace
