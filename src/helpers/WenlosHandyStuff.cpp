@@ -12,6 +12,7 @@
 #include <new>
 #include <random>
 
+#include "platform/LargeBuffer.h"
 #include "platform/Reporter.h"
 #include "quibbet/Quibbet.h"
 #include "quibbet/QuibbetFields.h"
@@ -116,7 +117,7 @@ std::optional<String> Data(const FolderItem& f, int64_t count, std::string* whyN
   std::string bytes;
   try {
     if (want > bytes.max_size()) throw std::bad_alloc();
-    bytes.resize(static_cast<size_t>(want));
+    ResizeLarge(bytes, static_cast<size_t>(want));
   } catch (const std::bad_alloc&) {
     Fail(whyNot, "The file is too large");
     return std::nullopt;

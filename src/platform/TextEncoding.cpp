@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/LargeBuffer.h"
 #include "platform/String.h"
 
 namespace {
@@ -308,11 +309,22 @@ struct IcuEnd {
 
 constexpr size_t kChunk = size_t{1} << 16;
 
+// The size to grow an output buffer to when it ran full: what the rest of the input will need at the
+// rate seen so far, with a margin, so that one growth is usually the last.
+size_t GrownSize(size_t outUsed, size_t outStart, size_t inDone, size_t inTotal, size_t current) {
+  size_t made = outUsed - outStart;
+  size_t rest = inTotal > inDone ? inTotal - inDone : 0;
+  size_t perByte = inDone ? (made + inDone - 1) / inDone : 4;
+  size_t need = outUsed + rest * std::max<size_t>(perByte, 1) + rest / 8 + 4096;
+  return std::max(need, current + current / 4 + 64);
+}
+
 // Converts the whole input from `from` to `to`, appending to out.
 bool RunIcu(IcuEnd& to, IcuEnd& from, std::string_view in, std::string& out) {
-  size_t used = out.size();
+  const size_t outStart = out.size();
+  size_t used = outStart;
   size_t minTo = static_cast<size_t>(ucnv_getMinCharSize(to.cnv.get()));
-  out.resize(used + in.size() * std::max<size_t>(minTo, 1) + in.size() / 4 + 64);
+  ResizeLarge(out, used + in.size() * std::max<size_t>(minTo, 1) + in.size() / 4 + 64);
 
   constexpr int kPivot = 8192;
   UChar pivot[kPivot];
@@ -323,7 +335,9 @@ bool RunIcu(IcuEnd& to, IcuEnd& from, std::string_view in, std::string& out) {
   ucnv_reset(to.cnv.get());
   ucnv_reset(from.cnv.get());
 
+  size_t inDone = 0;  // input bytes handed to ICU before the current piece
   auto run = [&](const char* s, const char* sl, bool flush) {
+    const char* pieceStart = s;
     for (;;) {
       UErrorCode err = U_ZERO_ERROR;
       char* t = out.data() + used;
@@ -335,9 +349,11 @@ bool RunIcu(IcuEnd& to, IcuEnd& from, std::string_view in, std::string& out) {
         for (size_t i = before; i < used; ++i)
           out[i] = static_cast<char>(to.fix.encodeOut[static_cast<uint8_t>(out[i])]);
       if (err == U_BUFFER_OVERFLOW_ERROR) {
-        out.resize(out.size() + out.size() / 2 + 1024);
+        size_t done = inDone + static_cast<size_t>(s - pieceStart);
+        ResizeLarge(out, GrownSize(used, outStart, done, in.size(), out.size()));
         continue;
       }
+      inDone += static_cast<size_t>(sl - pieceStart);
       return U_SUCCESS(err);
     }
   };
@@ -382,15 +398,16 @@ struct IconvEnd {
     fromUTF8 = iconv_open(name.c_str(), "UTF-8");
     if (toUTF8 == reinterpret_cast<iconv_t>(-1) || fromUTF8 == reinterpret_cast<iconv_t>(-1)) return false;
     int64_t ignored = 0;
-    question = Run(fromUTF8, "?", 1, nullptr, ignored);
+    question = Run(fromUTF8, "?", true, nullptr, ignored);
     return true;
   }
 
   // Converts all of in; a sequence it cannot take is skipped (one byte when decoding, one UTF-8
   // character when encoding) and `replacement` written in its place.
-  static std::string Run(iconv_t cd, std::string_view in, int skipMode, const std::string* replacement,
+  static std::string Run(iconv_t cd, std::string_view in, bool fromUTF8, const std::string* replacement,
                          int64_t& replaced) {
-    std::string out(in.size() + in.size() / 2 + 64, '\0');
+    std::string out;
+    ResizeLarge(out, in.size() + in.size() / 2 + 64);
     size_t used = 0;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* s = const_cast<char*>(in.data());
@@ -406,24 +423,24 @@ struct IconvEnd {
         continue;
       }
       if (errno == E2BIG) {
-        out.resize(out.size() + out.size() / 2 + 64);
+        ResizeLarge(out, GrownSize(used, 0, in.size() - left, in.size(), out.size()));
         continue;
       }
       // EILSEQ or EINVAL (cut at the end): replace and go on.
       size_t skip = 1;
-      if (skipMode == 1) {
+      if (fromUTF8) {
         uint8_t lead = static_cast<uint8_t>(*s);
         size_t len = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-        skip = 1;
         while (skip < len && skip < left && (static_cast<uint8_t>(s[skip]) & 0xC0) == 0x80) ++skip;
       }
       s += skip;
       left -= skip;
       ++replaced;
       static const std::string kFFFD = "\xEF\xBF\xBD";
-      out.replace(used, 0, replacement ? *replacement : kFFFD);
-      used += (replacement ? *replacement : kFFFD).size();
-      if (out.size() < used) out.resize(used);
+      const std::string& rep = replacement ? *replacement : kFFFD;
+      if (out.size() - used < rep.size()) ResizeLarge(out, out.size() + out.size() / 4 + rep.size() + 64);
+      out.replace(used, rep.size(), rep);
+      used += rep.size();
     }
     out.resize(used);
     return out;
@@ -482,12 +499,12 @@ class PlatformConverter final : public TextConverter {
       std::string_view midView = in;
       if (!src_.isUTF8) {
         if (src_.icu.cnv) RunIcu(utf8_.icu, src_.icu, in, mid);
-        else mid = IconvEnd::Run(src_.iconv->toUTF8, in, 0, nullptr, counter_.n);
+        else mid = IconvEnd::Run(src_.iconv->toUTF8, in, false, nullptr, counter_.n);
         midView = mid;
       }
       if (dst_.isUTF8) out = std::move(mid);  // src is not UTF-8 here, so mid holds the text
       else if (dst_.icu.cnv) RunIcu(dst_.icu, utf8_.icu, midView, out);
-      else out = IconvEnd::Run(dst_.iconv->fromUTF8, midView, 1, &dst_.iconv->question, counter_.n);
+      else out = IconvEnd::Run(dst_.iconv->fromUTF8, midView, true, &dst_.iconv->question, counter_.n);
     }
     lastReplacements_ = counter_.n;
     if (replaced) *replaced += counter_.n;

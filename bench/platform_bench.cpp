@@ -1,0 +1,134 @@
+// TextConverter against the library it stands on, on the same input: ICU's ucnv_convertEx for
+// Windows Latin1 and Shift_JIS both ways and for DOS Latin US to UTF-8 (the control-byte mend's
+// path), glibc iconv for JOHAB to UTF-8.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bench_util.h"
+#include "platform/TextEncoding.h"
+
+namespace {
+
+std::string Convert(const TextEncoding* from, const TextEncoding* to, const std::string& in) {
+  auto c = GetTextConverter(from, to);
+  if (!c) throw std::runtime_error("no converter");
+  return c->ConvertBytes(in);
+}
+
+const std::string& Utf8Latin() {
+  static const std::string s = bench::MixedText({"en", "fr", "de"});
+  return s;
+}
+const std::string& Utf8Japanese() {
+  static const std::string s = bench::MixedText({"ja", "en"});
+  return s;
+}
+const std::string& Utf8Korean() {
+  static const std::string s = bench::MixedText({"ko", "en"});
+  return s;
+}
+const std::string& Cp1252() {
+  static const std::string s = Convert(Encodings::UTF8(), Encodings::WindowsLatin1(), Utf8Latin());
+  return s;
+}
+const std::string& Cp437() {
+  static const std::string s = Convert(Encodings::UTF8(), Encodings::DOSLatinUS(), Utf8Latin());
+  return s;
+}
+const std::string& ShiftJIS() {
+  static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0xA01), Utf8Japanese());
+  return s;
+}
+const std::string& Johab() {
+  static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0x641), Utf8Korean());
+  return s;
+}
+
+void Tallowby(benchmark::State& state, const TextEncoding* from, const TextEncoding* to, const std::string& in) {
+  auto c = GetTextConverter(from, to);
+  size_t out = 0;
+  for (auto _ : state) {
+    std::string r = c->ConvertBytes(in);
+    out = r.size();
+    benchmark::DoNotOptimize(r.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+  state.counters["out_bytes"] = static_cast<double>(out);
+}
+
+// The peers take a buffer of the worst-case size for each run, as a converting program would.
+void Icu(benchmark::State& state, const char* fromName, const char* toName, const std::string& in) {
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* from = ucnv_open(fromName, &err);
+  UConverter* to = ucnv_open(toName, &err);
+  if (U_FAILURE(err)) throw std::runtime_error("ucnv_open failed");
+  const size_t cap = in.size() * 3 + 16;
+  const int kPivot = 8192;
+  UChar pivot[kPivot];
+  for (auto _ : state) {
+    std::unique_ptr<char[]> out(new char[cap]);
+    char* t = out.get();
+    const char* s = in.data();
+    UChar* ps = pivot;
+    UChar* pt = pivot;
+    err = U_ZERO_ERROR;
+    ucnv_convertEx(to, from, &t, out.get() + cap, &s, in.data() + in.size(), pivot, &ps, &pt, pivot + kPivot, true,
+                   true, &err);
+    benchmark::DoNotOptimize(t);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+  ucnv_close(from);
+  ucnv_close(to);
+}
+
+void Iconv(benchmark::State& state, const char* fromName, const char* toName, const std::string& in) {
+  iconv_t cd = iconv_open(toName, fromName);
+  const size_t cap = in.size() * 3 + 16;
+  for (auto _ : state) {
+    std::unique_ptr<char[]> out(new char[cap]);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* s = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char* t = out.get();
+    size_t room = cap;
+    iconv(cd, &s, &left, &t, &room);
+    benchmark::DoNotOptimize(t);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+  iconv_close(cd);
+}
+
+void BM_Cp1252ToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::WindowsLatin1(), Encodings::UTF8(), Cp1252()); }
+void BM_Cp1252ToUTF8_ICU(benchmark::State& s) { Icu(s, "ibm-5348_P100-1997", "UTF-8", Cp1252()); }
+void BM_UTF8ToCp1252_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::UTF8(), Encodings::WindowsLatin1(), Utf8Latin()); }
+void BM_UTF8ToCp1252_ICU(benchmark::State& s) { Icu(s, "UTF-8", "ibm-5348_P100-1997", Utf8Latin()); }
+void BM_Cp437ToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::DOSLatinUS(), Encodings::UTF8(), Cp437()); }
+void BM_Cp437ToUTF8_ICU(benchmark::State& s) { Icu(s, "ibm-437_P100-1995", "UTF-8", Cp437()); }
+void BM_ShiftJISToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0xA01), Encodings::UTF8(), ShiftJIS()); }
+void BM_ShiftJISToUTF8_ICU(benchmark::State& s) { Icu(s, "ibm-943_P15A-2003", "UTF-8", ShiftJIS()); }
+void BM_UTF8ToShiftJIS_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::UTF8(), GetTextEncoding(0xA01), Utf8Japanese()); }
+void BM_UTF8ToShiftJIS_ICU(benchmark::State& s) { Icu(s, "UTF-8", "ibm-943_P15A-2003", Utf8Japanese()); }
+void BM_JohabToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x641), Encodings::UTF8(), Johab()); }
+void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Johab()); }
+
+}  // namespace
+
+BENCHMARK(BM_Cp1252ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cp1252ToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToCp1252_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToCp1252_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cp437ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cp437ToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShiftJISToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShiftJISToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToShiftJIS_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToShiftJIS_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JohabToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JohabToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,9 @@
+// Sizing of buffers that may hold whole files.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Resizes s to n bytes (new bytes zero), keeping its contents. A large buffer is first offered to the
+// kernel for huge pages: faulting in fresh memory 4 KiB at a time can cost more than converting it.
+void ResizeLarge(std::string& s, size_t n);
