@@ -23,6 +23,7 @@
 #include "engine/BetterConvResult.h"
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
+#include "platform/String.h"
 #include "platform/TextEncoding.h"
 
 // ---- Heap accounting: bytes held through operator new, and the highest mark since a reset ----
@@ -138,24 +139,6 @@ void RunTallowby(benchmark::State& state, const std::string& input, BetterEncodi
 
 // ---- Peers ----
 
-// Every line ending (CR LF, CR or LF) made CR LF, and the UTF-16LE mark in front after conversion:
-// the work the peers need besides converting.
-std::string ToCRLF(std::string_view in) {
-  std::string out;
-  out.reserve(in.size() + in.size() / 8 + 16);
-  size_t start = 0;
-  for (size_t i = 0; i < in.size(); ++i) {
-    char c = in[i];
-    if (c != '\r' && c != '\n') continue;
-    out.append(in.data() + start, i - start);
-    out.append("\r\n");
-    if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  out.append(in.data() + start, in.size() - start);
-  return out;
-}
-
 struct IcuPair {
   UConverter* to = nullptr;
   UConverter* from = nullptr;
@@ -209,17 +192,20 @@ struct IconvPair {
 };
 
 // One conversion by a peer, with a buffer of the worst-case size taken for each run as Convert does.
+// With crlfAndMark the peer first makes every line ending CR LF in a pass of its own (the same
+// replacement Tallowby does), and puts the UTF-16LE mark in front.
 template <class Peer>
 void RunPeer(benchmark::State& state, Peer& peer, const std::string& input, size_t growth, bool crlfAndMark) {
+  const String text = crlfAndMark ? String(input) : String();
   for (auto _ : state) {
     size_t cap = input.size() * growth + 64;
     std::unique_ptr<char[]> out(new char[cap]);
     size_t n;
     if (crlfAndMark) {
-      std::string lines = ToCRLF(input);
+      String lines = ReplaceLineEndings(text, String("\r\n"));
       out[0] = '\xFF';
       out[1] = '\xFE';
-      n = 2 + peer.Run(lines, out.get() + 2, cap - 2);
+      n = 2 + peer.Run(lines.View(), out.get() + 2, cap - 2);
     } else {
       n = peer.Run(input, out.get(), cap);
     }

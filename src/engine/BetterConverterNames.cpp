@@ -34,46 +34,23 @@ int32_t KindNamed(String (*nameOf)(int32_t), std::string_view part) {
 
 }  // namespace
 
-String BetterConverter::PreProcessName(int32_t kind) {
-  switch (kind) {
-    case 1:
-      return String("Quoted Printable");
-    case 2:
-      return String("Base 64");
-    case 3:
-      return String("Default Bytes");
-    default:
-      return String("");
-  }
+namespace {
+
+// Display names of the processing kinds, by kind; kind 0 and kinds past the end have none.
+constexpr const char* kPreNames[] = {"", "Quoted Printable", "Base 64", "Default Bytes"};
+constexpr const char* kLineNames[] = {"", "CR (Mac)", "LF (Unix)", "CR LF (Windows)"};
+constexpr const char* kPostNames[] = {"", "Prepend UTF BOM", "NFD (Decompose)", "NFC (Compose)", "XML Entities"};
+
+template <size_t N>
+String KindName(const char* const (&names)[N], int32_t kind) {
+  return String(kind >= 0 && static_cast<size_t>(kind) < N ? names[kind] : "");
 }
 
-String BetterConverter::LineProcessName(int32_t kind) {
-  switch (kind) {
-    case 1:
-      return String("CR (Mac)");
-    case 2:
-      return String("LF (Unix)");
-    case 3:
-      return String("CR LF (Windows)");
-    default:
-      return String("");
-  }
-}
+}  // namespace
 
-String BetterConverter::PostProcessName(int32_t kind) {
-  switch (kind) {
-    case 1:
-      return String("Prepend UTF BOM");
-    case 2:
-      return String("NFD (Decompose)");
-    case 3:
-      return String("NFC (Compose)");
-    case 4:
-      return String("XML Entities");
-    default:
-      return String("");
-  }
-}
+String BetterConverter::PreProcessName(int32_t kind) { return KindName(kPreNames, kind); }
+String BetterConverter::LineProcessName(int32_t kind) { return KindName(kLineNames, kind); }
+String BetterConverter::PostProcessName(int32_t kind) { return KindName(kPostNames, kind); }
 
 String BetterConverter::PreProcessPrepend() const {
   if (PreProcessType == 0) return String("");

@@ -160,32 +160,27 @@ INSTANTIATE_TEST_SUITE_P(
                   0, 3}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.label; });
 
-TEST_F(Names, EmptyNameIsReportedAndChangesOnlyTheKinds) {
-  RecordingReporter rec;
-  ScopedReporter scope(rec);
-  BetterConverter c = Make(Entry("UTF-16"), Entry("UTF-32"), 1, 2, 3);
-  c.SetName(String(""));
-  EXPECT_EQ(c.pFrom, Entry("UTF-16"));
-  EXPECT_EQ(c.pTo, Entry("UTF-32"));
-  EXPECT_EQ(c.PreProcessType, 0);
-  EXPECT_EQ(c.LineProcessType, 0);
-  EXPECT_EQ(c.PostProcessType, 0);
-  ASSERT_EQ(rec.Count(RecordingReporter::Kind::Note), 1);
-  EXPECT_NE(rec.Texts(RecordingReporter::Kind::Note)[0].find("Bad s to .SetName"), std::string::npos);
-}
-
-TEST_F(Names, PreProcessingAloneIsReported) {
-  RecordingReporter rec;
-  ScopedReporter scope(rec);
-  BetterConverter c = Make(Entry("UTF-16"), Entry("UTF-32"), 0, 2, 3);
-  c.SetName(String("Quoted Printable"));
-  EXPECT_EQ(c.pFrom, Entry("UTF-16"));
-  EXPECT_EQ(c.pTo, Entry("UTF-32"));
-  EXPECT_EQ(c.PreProcessType, 1);
-  EXPECT_EQ(c.LineProcessType, 0);
-  EXPECT_EQ(c.PostProcessType, 0);
-  ASSERT_EQ(rec.Count(RecordingReporter::Kind::Note), 1);
-  EXPECT_NE(rec.Texts(RecordingReporter::Kind::Note)[0].find("Bad s(2) to .SetName"), std::string::npos);
+// Malformed names are reported; the kinds read so far stay, the entries stay as they were.
+TEST_F(Names, MalformedNamesAreReported) {
+  struct Case {
+    const char* name;
+    int32_t pre;
+    const char* message;
+  };
+  for (const Case& m : {Case{"", 0, "Bad s to .SetName"}, Case{"Quoted Printable", 1, "Bad s(2) to .SetName"},
+                        Case{"default bytes", 3, "Bad s(2) to .SetName"}}) {
+    RecordingReporter rec;
+    ScopedReporter scope(rec);
+    BetterConverter c = Make(Entry("UTF-16"), Entry("UTF-32"), 2, 2, 3);
+    c.SetName(String(m.name));
+    EXPECT_EQ(c.pFrom, Entry("UTF-16")) << m.name;
+    EXPECT_EQ(c.pTo, Entry("UTF-32")) << m.name;
+    EXPECT_EQ(c.PreProcessType, m.pre) << m.name;
+    EXPECT_EQ(c.LineProcessType, 0) << m.name;
+    EXPECT_EQ(c.PostProcessType, 0) << m.name;
+    ASSERT_EQ(rec.Count(RecordingReporter::Kind::Note), 1) << m.name;
+    EXPECT_EQ(rec.Texts(RecordingReporter::Kind::Note)[0], std::string("Internal Error:\n\n") + m.message);
+  }
 }
 
 }  // namespace
