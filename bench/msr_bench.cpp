@@ -144,6 +144,7 @@ void BM_Peer_UnorderedMapProbe(benchmark::State& state) {
 // on some machines outweighs the work itself.
 void BM_MSR_ReplaceAll_ReusedOutput(benchmark::State& state) {
   std::string out;
+  Table().ReplaceAll(Data().text, out);  // maps the output's memory before timing
   for (auto _ : state) {
     out.clear();
     Table().ReplaceAll(Data().text, out);
@@ -154,6 +155,7 @@ void BM_MSR_ReplaceAll_ReusedOutput(benchmark::State& state) {
 
 void BM_Peer_UnorderedMapProbe_ReusedOutput(benchmark::State& state) {
   std::string out;
+  Peer().ReplaceAll(Data().text, out);
   for (auto _ : state) {
     Peer().ReplaceAll(Data().text, out);
     benchmark::DoNotOptimize(out);

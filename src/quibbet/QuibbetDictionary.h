@@ -32,7 +32,6 @@ class KeyTrie {
   void Build(const std::vector<std::string_view>& sortedKeys);
   void Clear();
   bool Empty() const { return empty_; }
-  size_t SlotCount() const { return slots_.size(); }
 
   // Length of the longest key that begins at p and ends by `end`, with its id in *id; 0 when none.
   // A key with the id `skip` is never taken.
