@@ -1,0 +1,69 @@
+// Legacy converters, the RFC 2045 decoders and line-ending replacement on arbitrary bytes.
+// Input: one byte choosing the encoding, the rest is the text.
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/TextEncoding.h"
+#include "quibbet/Quibbet.h"
+
+namespace {
+
+// Encodings whose every byte stands for one character that encodes back to it.
+const std::vector<const TextEncoding*>& WholeTables() {
+  static const std::vector<const TextEncoding*> all = {
+      Encodings::MacRoman(),   Encodings::DOSLatin1(),  Encodings::DOSLatinUS(), Encodings::DOSRussian(),
+      Encodings::ISOLatin1(),  Encodings::ISOLatin2(),  Encodings::WindowsLatin1(), Encodings::WindowsCyrillic(),
+      Encodings::KOI8_R(),     Encodings::MacCyrillic(), GetTextEncoding(0xC02)};
+  return all;
+}
+
+const std::vector<const TextEncoding*>& Convertible() {
+  static const std::vector<const TextEncoding*> all = [] {
+    std::vector<const TextEncoding*> v;
+    for (uint32_t base = 0; base < 0x1000; ++base)
+      if (const TextEncoding* e = GetTextEncoding(base, 0, 0); e && e->CanConvert()) v.push_back(e);
+    return v;
+  }();
+  return all;
+}
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > 16384) return 0;
+  const uint8_t pick = data[0];
+  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  // Any encoding: what comes out towards UTF-8 is valid UTF-8, and encoding it back never fails.
+  const TextEncoding* e = Convertible()[pick % Convertible().size()];
+  auto dec = GetTextConverter(e, Encodings::UTF8());
+  auto enc = GetTextConverter(Encodings::UTF8(), e);
+  std::string utf8 = dec->ConvertBytes(text);
+  Check(Quibbet(utf8, 8).Verify() == 0);
+  enc->ConvertBytes(utf8);
+
+  // Whole single-byte tables: bytes come back exactly, with nothing replaced.
+  const TextEncoding* w = WholeTables()[pick % WholeTables().size()];
+  auto wdec = GetTextConverter(w, Encodings::UTF8());
+  auto wenc = GetTextConverter(Encodings::UTF8(), w);
+  int64_t replaced = 0;
+  Check(wenc->ConvertBytes(wdec->ConvertBytes(text, &replaced), &replaced) == text);
+  Check(replaced == 0);
+
+  String s(text);
+  Check(DecodeBase64(s).LenB() <= static_cast<int64_t>(text.size()) * 3 / 4 + 3);
+  Check(DecodeQuotedPrintable(s).LenB() <= static_cast<int64_t>(text.size()));
+  String lf = ReplaceLineEndings(s, "\n");
+  Check(lf.View().find('\r') == std::string_view::npos);
+  Check(ReplaceLineEndings(lf, "\r\n").LenB() == lf.LenB() + static_cast<int64_t>(std::count(lf.View().begin(), lf.View().end(), '\n')));
+  return 0;
+}
