@@ -1,6 +1,5 @@
 #include "engine/UTFGuesser.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -63,38 +62,6 @@ std::string UTFGuesser::TakeBytes() {
   return bytes;
 }
 
-UTFGuesser::ZeroScan UTFGuesser::ScanZeros(const uint8_t* p, size_t n) {
-  // Per-lane byte counters, emptied before they can wrap; lanes keep the parity of the position
-  // because every block starts at an even offset.
-  typedef uint8_t Lanes __attribute__((vector_size(16)));
-  constexpr size_t kLane = sizeof(Lanes);
-  ZeroScan r;
-  Lanes orAll = {};
-  size_t i = 0;
-  while (n - i >= kLane) {
-    size_t rounds = std::min<size_t>(255, (n - i) / kLane);
-    Lanes zeros = {};
-    for (size_t k = 0; k < rounds; ++k, i += kLane) {
-      Lanes v;
-      std::memcpy(&v, p + i, kLane);
-      zeros -= reinterpret_cast<Lanes>(v == 0);
-      orAll |= v;
-    }
-    for (size_t j = 0; j < kLane; j += 2) {
-      r.first += zeros[j];
-      r.second += zeros[j + 1];
-    }
-  }
-  uint8_t high = 0;
-  for (size_t j = 0; j < kLane; ++j) high |= orAll[j];
-  for (; i < n; ++i) {
-    if (p[i] == 0) ++((i & 1) ? r.second : r.first);
-    high |= p[i];
-  }
-  r.ascii = high < 0x80;
-  return r;
-}
-
 int UTFGuesser::ZeroPos(const ZeroScan& s) {
   if (s.first == 0 && s.second == 0) return 0;
   if (s.first == s.second) return 3;
@@ -118,7 +85,7 @@ bool UTFGuesser::DropBOM() {
 }
 
 bool UTFGuesser::Test() {
-  int64_t v = e.Verify();
+  int64_t v = IsValid(e) ? 0 : e.Verify();
   if (v > BestPos) {
     BestPos = v;
     BestName = BetterEncodingStuff::EncodingName(e);
@@ -180,9 +147,9 @@ String UTFGuesser::Guess() {
   if (!verdict.IsEmpty()) return verdict;
   if (Result && !Result->IsUTF()) return String("");
   if (e.UTF() == 0) return String("");
-  int64_t bad;
+  bool valid;
   if (IsWhole) {
-    bad = e.Verify();
+    valid = IsValid(e);
   } else {
     // A preview may end in the middle of a character: leave that character out.
     int64_t cut = e.UTF() == 8 ? e.Scan_BadUTF8AtEnd() : e.Length() % (e.UTF() / 8);
@@ -193,9 +160,9 @@ String UTFGuesser::Guess() {
       int hi = part.ByteValue(part.BigEndian() ? last : last + 1);
       if ((hi & 0xFC) == 0xD8) part = part.RevMid(2);
     }
-    bad = part.Verify();
+    valid = IsValid(part);
   }
-  if (bad != 0) {
+  if (!valid) {
     e.SetUTF(0);
     return String("");
   }
@@ -218,9 +185,7 @@ bool UTFGuesser::EncodingFromName(const String& name) {
 
 void UTFGuesser::Verify(const String& fileName) {
   const String& f = fileName;
-  bool marked = DropBOM();
-  int zp = FindZeroPos();
-  if (marked) {
+  if (DropBOM()) {
     if (Test()) {
       if (XML) XMLTest(f);
     } else {
@@ -233,7 +198,7 @@ void UTFGuesser::Verify(const String& fileName) {
     XMLTest(f);
   } else {
     bool valid = false;
-    if (zp == 0) {
+    if (FindZeroPos() == 0) {
       valid = ges(8, true);
     } else {
       static constexpr struct {
@@ -296,7 +261,7 @@ void UTFGuesser::XMLTest(const String& fileName) {
     if (!Test())
       TallowbyStuff::LogErrWin(String("The XML file '") + f + String("' is supposed to be in ") + Quoted(BestName) +
                                String(" but it contains a bad byte at: ") + Decimal(BestPos));
-  } else if (e.UTF() == 8 && e.Verify() == 0 && !e.IsASCII()) {
+  } else if (e.UTF() == 8 && IsValid(e) && !e.IsASCII()) {
     TallowbyStuff::LogErrWin(String("The XML file '") + f +
                              String("' could pass as valid UTF-8. But the file could also be what it is declared as. "
                                     "Which is: ") +

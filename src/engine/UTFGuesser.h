@@ -56,6 +56,8 @@ class UTFGuesser {
     bool ascii = true;
   };
   static ZeroScan ScanZeros(const uint8_t* bytes, size_t n);
+  // Whether the data is valid in its tagged form: the answer of Quibbet::Verify() == 0, found faster.
+  static bool IsValid(const Quibbet& data);
 
  private:
   // Pattern of zero bytes: 0 none, 1 mostly in first place (big-endian), 2 mostly in second place

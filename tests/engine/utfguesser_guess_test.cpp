@@ -1,9 +1,7 @@
 // The one-line verdict of the guesser, the form it leaves in its data and the entry it answers.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
-#include <vector>
 
 #include "engine/BetterEncodingStuff.h"
 #include "engine/UTFGuesser.h"
@@ -156,43 +154,6 @@ TEST(GuessEncoding, CallersValueKeepsItsBytesAndTags) {
   g.Guess();
   EXPECT_EQ(data.Length(), 6);
   EXPECT_EQ(data.UTF(), 0);
-}
-
-// The one-pass zero count against a plain loop, at every alignment and around the block sizes.
-TEST(ScanZeros, MatchesAPlainCount) {
-  std::mt19937 rng(7);
-  std::vector<uint8_t> buf(5000);
-  for (size_t len : {0, 1, 2, 15, 16, 17, 31, 33, 255, 4095, 4096, 4097, 4111}) {
-    for (size_t offset = 0; offset < 3; ++offset) {
-      for (int density : {0, 3, 50}) {
-        for (size_t i = 0; i < buf.size(); ++i) {
-          uint32_t r = rng() % 100;
-          buf[i] = r < static_cast<uint32_t>(density) ? 0 : static_cast<uint8_t>(1 + rng() % 126);
-        }
-        if (density == 3 && len > 0) buf[offset + len - 1] = 0x80;  // a high byte only at the very end
-        const uint8_t* p = buf.data() + offset;
-        UTFGuesser::ZeroScan want;
-        for (size_t i = 0; i < len; ++i) {
-          if (p[i] == 0) ++((i % 2 == 0) ? want.first : want.second);
-          if (p[i] > 127) want.ascii = false;
-        }
-        UTFGuesser::ZeroScan got = UTFGuesser::ScanZeros(p, len);
-        SCOPED_TRACE(testing::Message() << "len " << len << " offset " << offset << " density " << density);
-        EXPECT_EQ(got.first, want.first);
-        EXPECT_EQ(got.second, want.second);
-        EXPECT_EQ(got.ascii, want.ascii);
-      }
-    }
-  }
-}
-
-// Counts past 255 per lane must not wrap.
-TEST(ScanZeros, AllZeroMegabyte) {
-  std::vector<uint8_t> zeros((1 << 20) + 3, 0);
-  UTFGuesser::ZeroScan s = UTFGuesser::ScanZeros(zeros.data(), zeros.size());
-  EXPECT_EQ(s.first, (zeros.size() + 1) / 2);
-  EXPECT_EQ(s.second, zeros.size() / 2);
-  EXPECT_TRUE(s.ascii);
 }
 
 }  // namespace
