@@ -94,7 +94,8 @@ bool gInitDone = false;
 // ---- File data ----
 
 std::optional<String> Data(const FolderItem& f, int64_t count, std::string* whyNot) {
-  Fd fd(::open(f.Path().c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking so that a named pipe cannot hang the open; regular files ignore the flag.
+  Fd fd(::open(f.Path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     FailErrno(whyNot, errno);
     return std::nullopt;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -165,53 +164,6 @@ constexpr UnicodeRow kUnicode[] = {
 
 // Encodings made for a locale codeset that the table lacks get bases from here on.
 constexpr uint32_t kFirstExtraBase = 0x7F000000;
-
-class Registry {
- public:
-  static Registry& Instance() {
-    static Registry r;
-    return r;
-  }
-
-  const TextEncoding* Find(uint32_t base, uint32_t variant, uint32_t format) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const TextEncoding* e : all_)
-      if (e->base == base && e->variant == variant && e->format == format) return e;
-    return nullptr;
-  }
-
-  std::vector<const TextEncoding*> All() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return all_;
-  }
-
-  const TextEncoding* AddExtra(const std::string& name, const std::string& icu, const std::string& iconv) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const TextEncoding* e : all_)
-      if (e->base >= kFirstExtraBase && e->icuName == icu && e->iconvName == iconv) return e;
-    uint32_t base = kFirstExtraBase + static_cast<uint32_t>(storage_.size() - fixedCount_);
-    storage_.emplace_back(base, 0, 0, name, icu, iconv);
-    all_.push_back(&storage_.back());
-    return &storage_.back();
-  }
-
- private:
-  Registry() {
-    for (const UnicodeRow& u : kUnicode) storage_.emplace_back(u.base, 0, u.format, u.internetName, u.icu, "");
-    for (const Row& r : kLegacy) {
-      bool known = std::any_of(storage_.begin(), storage_.end(),
-                               [&](const TextEncoding& e) { return e.base == r.base && e.format == 0; });
-      if (!known) storage_.emplace_back(r.base, 0, 0, r.internetName, r.icu, r.iconv);
-    }
-    fixedCount_ = storage_.size();
-    for (const TextEncoding& e : storage_) all_.push_back(&e);
-  }
-
-  std::mutex mutex_;
-  std::deque<TextEncoding> storage_;  // never moves its elements
-  std::vector<const TextEncoding*> all_;
-  size_t fixedCount_ = 0;
-};
 
 // ---- ICU ----
 
@@ -542,6 +494,57 @@ std::string IcuCanonical(std::string_view name) {
 
 }  // namespace
 
+class TextEncodingRegistry {
+ public:
+  static TextEncodingRegistry& Instance() {
+    static TextEncodingRegistry r;
+    return r;
+  }
+
+  const TextEncoding* Find(uint32_t base, uint32_t variant, uint32_t format) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const TextEncoding* e : all_)
+      if (e->base == base && e->variant == variant && e->format == format) return e;
+    return nullptr;
+  }
+
+  std::vector<const TextEncoding*> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return all_;
+  }
+
+  const TextEncoding* AddExtra(const std::string& name, const std::string& icu, const std::string& iconv) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const TextEncoding* e : all_)
+      if (e->base >= kFirstExtraBase && e->icuName == icu && e->iconvName == iconv) return e;
+    uint32_t base = kFirstExtraBase + static_cast<uint32_t>(all_.size() - fixedCount_);
+    return Make(base, 0, name, icu, iconv);
+  }
+
+ private:
+  TextEncodingRegistry() {
+    for (const UnicodeRow& u : kUnicode) Make(u.base, u.format, u.internetName, u.icu, "");
+    for (const Row& r : kLegacy) {
+      bool known = std::any_of(all_.begin(), all_.end(),
+                               [&](const TextEncoding* e) { return e->base == r.base && e->format == 0; });
+      if (!known) Make(r.base, 0, r.internetName, r.icu, r.iconv);
+    }
+    fixedCount_ = all_.size();
+  }
+
+  const TextEncoding* Make(uint32_t base, uint32_t format, const std::string& name, const std::string& icu,
+                           const std::string& iconv) {
+    storage_.push_back(std::unique_ptr<TextEncoding>(new TextEncoding(base, 0, format, name, icu, iconv)));
+    all_.push_back(storage_.back().get());
+    return all_.back();
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<TextEncoding>> storage_;  // encodings live as long as the program
+  std::vector<const TextEncoding*> all_;
+  size_t fixedCount_ = 0;
+};
+
 bool TextEncoding::CanConvert() const {
   int8_t known = canConvert_.load(std::memory_order_relaxed);
   if (known < 0) {
@@ -552,7 +555,7 @@ bool TextEncoding::CanConvert() const {
 }
 
 const TextEncoding* GetTextEncoding(uint32_t base, uint32_t variant, uint32_t format) {
-  return Registry::Instance().Find(base, variant, format);
+  return TextEncodingRegistry::Instance().Find(base, variant, format);
 }
 
 bool SameEncoding(const TextEncoding* a, const TextEncoding* b) {
@@ -577,7 +580,7 @@ namespace Encodings {
 
 const TextEncoding* ByName(std::string_view name) {
   if (name.empty()) return nullptr;
-  std::vector<const TextEncoding*> all = Registry::Instance().All();
+  std::vector<const TextEncoding*> all = TextEncodingRegistry::Instance().All();
   for (const TextEncoding* e : all)
     if (SameName(e->internetName, name)) return e;
   std::string canonical = IcuCanonical(name);
@@ -594,9 +597,9 @@ const TextEncoding* ForCodeset(std::string_view codeset) {
   if (codeset.empty()) return MacRoman();
   if (const TextEncoding* e = ByName(codeset)) return e;
   std::string name(codeset);
-  if (OpenIcu(name)) return Registry::Instance().AddExtra(name, name, "");
+  if (OpenIcu(name)) return TextEncodingRegistry::Instance().AddExtra(name, name, "");
   IconvEnd probe;
-  if (probe.Open(name)) return Registry::Instance().AddExtra(name, "", name);
+  if (probe.Open(name)) return TextEncodingRegistry::Instance().AddExtra(name, "", name);
   return MacRoman();
 }
 

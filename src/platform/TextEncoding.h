@@ -28,13 +28,16 @@ class TextEncoding {
   std::string icuName;
   std::string iconvName;
 
-  TextEncoding(uint32_t b, uint32_t v, uint32_t f, std::string name, std::string icu, std::string iconv)
-      : base(b), variant(v), format(f), internetName(std::move(name)), icuName(std::move(icu)),
-        iconvName(std::move(iconv)) {}
   TextEncoding(const TextEncoding&) = delete;
   TextEncoding& operator=(const TextEncoding&) = delete;
 
  private:
+  // Only the registry makes encodings, so that one identity is one object.
+  friend class TextEncodingRegistry;
+  TextEncoding(uint32_t b, uint32_t v, uint32_t f, std::string name, std::string icu, std::string iconv)
+      : base(b), variant(v), format(f), internetName(std::move(name)), icuName(std::move(icu)),
+        iconvName(std::move(iconv)) {}
+
   mutable std::atomic<int8_t> canConvert_{-1};  // -1 not yet known
 };
 

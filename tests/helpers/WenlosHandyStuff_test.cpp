@@ -54,7 +54,8 @@ TEST(Data, ReadTellsEmptyFromUnreadable) {
   EXPECT_EQ(raw->Bytes(), std::string("\xFF\xFE\x00z", 4));
   EXPECT_EQ(raw->Encoding(), Encodings::UTF8());
 
-  for (const char* name : {"missing", "dir"}) {
+  ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);  // must not hang waiting for a writer
+  for (const char* name : {"missing", "dir", "pipe"}) {
     std::string why;
     EXPECT_FALSE(WHS::Data(FolderItem(t / name), -1, &why)) << name;
     EXPECT_FALSE(why.empty()) << name;
