@@ -68,19 +68,6 @@ void VerifyTallowby(benchmark::State& state, const Kind& k) {
   state.SetBytesProcessed(state.iterations() * q.Length());
 }
 
-void VerifyICU(benchmark::State& state, const Kind& k) {
-  const std::string& s = InputsFor(k).utf8;
-  for (auto _ : state) {
-    std::vector<UChar> out(s.size() + 1);
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t len = 0;
-    u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &len, s.data(), static_cast<int32_t>(s.size()), &err);
-    benchmark::DoNotOptimize(out.data());
-    if (U_FAILURE(err)) return Fail(state, "ICU failed");
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.size()));
-}
-
 void VerifyMemcpy(benchmark::State& state, const Kind& k) {
   const std::string& s = InputsFor(k).utf8;
   for (auto _ : state) {
@@ -213,7 +200,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<const char*, void (*)(benchmark::State&, const Kind&)>> peers;
   };
   const Group groups[] = {
-      {"Verify_UTF8", VerifyTallowby, {{"ICU_u_strFromUTF8", VerifyICU}, {"memcpy", VerifyMemcpy}}},
+      {"Verify_UTF8", VerifyTallowby, {{"ICU_u_strFromUTF8", ToUTF16ICU}, {"memcpy", VerifyMemcpy}}},
       {"UTF8_to_UTF16LE", ToUTF16Tallowby, {{"ICU_u_strFromUTF8", ToUTF16ICU}, {"iconv", ToUTF16Iconv}}},
       {"UTF16LE_to_UTF8", ToUTF8Tallowby, {{"ICU_u_strToUTF8", ToUTF8ICU}, {"iconv", ToUTF8Iconv}}},
   };

@@ -10,34 +10,29 @@ FastString::FastString(int64_t reserve) {
   if (reserve > 0) buf_.reserve(static_cast<size_t>(reserve));
 }
 
-FastString::FastString(FastString&& other) noexcept
-    : buf_(std::move(other.buf_)), fd_(other.fd_), written_(other.written_), stream_(other.stream_),
-      streamFailed_(other.streamFailed_), error_(other.error_) {
-  other.fd_ = -1;
-  other.stream_ = false;
-  other.buf_.clear();
-  other.written_ = 0;
-  other.streamFailed_ = false;
-  other.error_ = 0;
-}
+FastString::FastString(FastString&& other) noexcept { TakeFrom(other); }
 
 FastString& FastString::operator=(FastString&& other) noexcept {
   if (this != &other) {
     Close();
-    buf_ = std::move(other.buf_);
-    fd_ = other.fd_;
-    stream_ = other.stream_;
-    written_ = other.written_;
-    streamFailed_ = other.streamFailed_;
-    error_ = other.error_;
-    other.fd_ = -1;
-    other.stream_ = false;
-    other.buf_.clear();
-    other.written_ = 0;
-    other.streamFailed_ = false;
-    other.error_ = 0;
+    TakeFrom(other);
   }
   return *this;
+}
+
+void FastString::TakeFrom(FastString& other) noexcept {
+  buf_ = std::move(other.buf_);
+  fd_ = other.fd_;
+  stream_ = other.stream_;
+  written_ = other.written_;
+  streamFailed_ = other.streamFailed_;
+  error_ = other.error_;
+  other.buf_.clear();
+  other.fd_ = -1;
+  other.stream_ = false;
+  other.written_ = 0;
+  other.streamFailed_ = false;
+  other.error_ = 0;
 }
 
 FastString::~FastString() { Close(); }
@@ -79,33 +74,6 @@ void FastString::AppendSection(const Quibbet& src, int64_t start, int64_t length
   int64_t avail = n - start + 1;
   if (length == Quibbet::kToEnd || length > avail) length = avail;
   AppendData(src.View().substr(static_cast<size_t>(start - 1), static_cast<size_t>(length)));
-}
-
-void FastString::AppendUTF8(uint32_t c) {
-  char s[4];
-  size_t n;
-  if (c < 0x80) {
-    s[0] = static_cast<char>(c);
-    n = 1;
-  } else if (c < 0x800) {
-    s[0] = static_cast<char>(0xC0 | (c >> 6));
-    s[1] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 2;
-  } else if (c < 0x10000) {
-    s[0] = static_cast<char>(0xE0 | (c >> 12));
-    s[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s[2] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 3;
-  } else if (c <= 0x10FFFF) {
-    s[0] = static_cast<char>(0xF0 | (c >> 18));
-    s[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s[3] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 4;
-  } else {
-    return;
-  }
-  AppendData(std::string_view(s, n));
 }
 
 void FastString::AppendHex(int64_t value, int minDigits) {

@@ -66,6 +66,7 @@ class FastString {
  private:
   static constexpr size_t kStreamChunk = 1 << 16;
   void Drain();
+  void TakeFrom(FastString& other) noexcept;
 
   std::string buf_;
   int fd_ = -1;

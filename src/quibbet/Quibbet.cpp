@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "quibbet/FastString.h"
 #include "quibbet/QuibbetByteMap.h"
 #include "quibbet/QuibbetCharSet.h"
 
@@ -44,23 +45,9 @@ Quibbet::Quibbet(const uint8_t* bytes, size_t n, int utf, bool bigEndian)
 Quibbet Quibbet::ChrB(uint8_t byte) { return Quibbet(std::string(1, static_cast<char>(byte))); }
 
 Quibbet Quibbet::Chr(uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c <= 0x10FFFF) {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return Quibbet(std::move(s));
+  FastString f;
+  f.AppendUTF8(c);
+  return f.TakeQuibbet();
 }
 
 std::string Quibbet::TakeString() && {

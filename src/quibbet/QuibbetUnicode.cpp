@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "quibbet/FastString.h"
 #include "quibbet/Quibbet.h"
 
 #if defined(__SSE2__)
@@ -824,4 +825,10 @@ std::vector<uint32_t> Quibbet::Characters() const {
     i += unit;
   }
   return out;
+}
+
+void FastString::AppendUTF8(uint32_t c) {
+  if (c > 0x10FFFF) return;
+  uint8_t bytes[4 + kSlack];
+  AppendData(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(PutUTF8(bytes, c) - bytes)));
 }
