@@ -14,3 +14,8 @@ TXElement::Ptr TinyXMLContext::EndParse(const Quibbet& data) {
 void TinyXMLContext::AddPendingText(const Quibbet& data, int64_t a, int64_t b) {
   if (a < b && data.OutWhite(a, b - 1) > 0) top->AddText(data.Range(a, b));
 }
+
+int64_t TinyXMLContext::AddSection(const Quibbet& data, int64_t start, int64_t after) {
+  top->AddText(data.Range(start, after));
+  return after;
+}

@@ -3,10 +3,6 @@
 #include "quibbet/FastString.h"
 #include "xml/TinyXMLContext.h"
 
-namespace {
-TinyXMLContext& Ctx(QuibbetParser& context) { return static_cast<TinyXMLContext&>(context); }
-}  // namespace
-
 TinyXMLParser::TinyXMLParser() {
   DefineHandler("fCloseTag", &TinyXMLParser::fCloseTag);
   DefineHandler("fOpenTag", &TinyXMLParser::fOpenTag);
@@ -53,7 +49,7 @@ TinyXMLParser::TinyXMLParser() {
 }
 
 int64_t TinyXMLParser::fOpenTag(const Quibbet& data, int64_t a, int64_t b, int64_t, QuibbetParser& context) {
-  TinyXMLContext& ctx = Ctx(context);
+  TinyXMLContext& ctx = TinyXMLContext::Of(context);
   ctx.AddPendingText(data, a, b);
   const int64_t e = SubParser->Parse(data, b + 1, Quibbet::kToEnd, ctx);
   // X still set: the data ended after the name and its white space, before ">" or "/>".
@@ -63,11 +59,8 @@ int64_t TinyXMLParser::fOpenTag(const Quibbet& data, int64_t a, int64_t b, int64
 }
 
 int64_t TinyXMLParser::fCloseTag(const Quibbet& data, int64_t a, int64_t b, int64_t, QuibbetParser& context) {
-  TinyXMLContext& ctx = Ctx(context);
-  if (ctx.top == ctx.root.get()) {
-    ctx.Message = "Close tag found at root level!";
-    return 0;
-  }
+  TinyXMLContext& ctx = TinyXMLContext::Of(context);
+  if (ctx.top == ctx.root.get()) return ctx.Fail("Close tag found at root level!");
   ctx.AddPendingText(data, a, b);
   const int64_t p = b + 2;
   const int64_t h = data.InByte(p, '>');
@@ -76,25 +69,20 @@ int64_t TinyXMLParser::fCloseTag(const Quibbet& data, int64_t a, int64_t b, int6
     ctx.top = static_cast<TXElement*>(ctx.top->ParentNode());
     return h + 1;
   }
-  ctx.Message = "tag '" + name.Str() + "' doesn't close";
-  return 0;
+  return ctx.Fail("tag '" + name.Str() + "' doesn't close");
 }
 
 int64_t TinyXMLParser::fEntity(const Quibbet& data, int64_t a, int64_t b, int64_t, QuibbetParser& context) {
   const int64_t e = data.OutCharSet(b + 1, EntityCharSet);
   if (e > b + 1 && data.ByteValue(e) == ';') return a;
-  context.Message = "Entity is malformed";
-  return 0;
+  return TinyXMLContext::Of(context).Fail("Entity is malformed");
 }
 
 int64_t TinyXMLParser::fPI(const Quibbet& data, int64_t a, int64_t b, int64_t, QuibbetParser& context) {
-  TinyXMLContext& ctx = Ctx(context);
+  TinyXMLContext& ctx = TinyXMLContext::Of(context);
   ctx.AddPendingText(data, a, b);
   const int64_t m = data.InStr(b + 3, sPIEnd);
-  if (m < 1) {
-    ctx.Message = "Processing instruction doesn't close.";
-    return 0;
-  }
+  if (m < 1) return ctx.Fail("Processing instruction doesn't close.");
   TXElement::Ptr pi = ctx.top->AddXMLChild({});
   pi->IsEmpty = true;
   pi->Data = data.Range(b + 1, m + 1);
@@ -102,57 +90,40 @@ int64_t TinyXMLParser::fPI(const Quibbet& data, int64_t a, int64_t b, int64_t, Q
 }
 
 int64_t TinyXMLParser::fCData(const Quibbet& data, int64_t a, int64_t b, int64_t, QuibbetParser& context) {
-  TinyXMLContext& ctx = Ctx(context);
+  TinyXMLContext& ctx = TinyXMLContext::Of(context);
   ctx.AddPendingText(data, a, b);
   const int64_t e = data.InStr(b, sCDataEnd);
-  if (e < 1) {
-    ctx.Message = "CData doesn't close";
-    return 0;
-  }
-  ctx.top->AddText(data.Range(b, e + 3));
-  return e + 3;
+  if (e < 1) return ctx.Fail("CData doesn't close");
+  return ctx.AddSection(data, b, e + 3);
 }
 
 int64_t TinyXMLParser::fDocType(const Quibbet& data, int64_t a, int64_t b, int64_t, QuibbetParser& context) {
-  TinyXMLContext& ctx = Ctx(context);
+  TinyXMLContext& ctx = TinyXMLContext::Of(context);
   ctx.AddPendingText(data, a, b);
   int64_t m = data.InCharSet(b, DocTypeStops);
   if (m > 0 && data.ByteValue(m) == '[') {
     const int64_t close = data.InByte(m, ']');
     m = close > 0 ? data.InByte(close, '>') : 0;
   }
-  if (m < 1) {
-    ctx.Message = "DocType doesn't close";
-    return 0;
-  }
-  ctx.top->AddText(data.Range(b, m + 1));
-  return m + 1;
+  if (m < 1) return ctx.Fail("DocType doesn't close");
+  return ctx.AddSection(data, b, m + 1);
 }
 
 int64_t TinyXMLParser::fComment(const Quibbet& data, int64_t a, int64_t b, int64_t, QuibbetParser& context) {
-  TinyXMLContext& ctx = Ctx(context);
+  TinyXMLContext& ctx = TinyXMLContext::Of(context);
   ctx.AddPendingText(data, a, b);
   const int64_t g = data.InStr(b + 3, sCommentEnd);
-  if (g < 1) {
-    ctx.Message = "Comment doesn't close";
-    return 0;
-  }
-  if (data.ByteValue(g - 1) == '-') {
-    ctx.Message = "Comments may not end with --->";
-    return 0;
-  }
-  ctx.top->AddText(data.Range(b, g + 3));
-  return g + 3;
+  if (g < 1) return ctx.Fail("Comment doesn't close");
+  if (data.ByteValue(g - 1) == '-') return ctx.Fail("Comments may not end with --->");
+  return ctx.AddSection(data, b, g + 3);
 }
 
 int64_t TinyXMLParser::fDTD(const Quibbet&, int64_t, int64_t, int64_t, QuibbetParser& context) {
-  context.Message = "DTD rules aren't allowed in XML";
-  return 0;
+  return TinyXMLContext::Of(context).Fail("DTD rules aren't allowed in XML");
 }
 
 int64_t TinyXMLParser::fIgnore(const Quibbet&, int64_t a, int64_t, int64_t, QuibbetParser&) { return a; }
 
 int64_t TinyXMLParser::fBad(const Quibbet&, int64_t, int64_t, int64_t, QuibbetParser& context) {
-  context.Message = "Bad token / character was found.";
-  return 0;
+  return TinyXMLContext::Of(context).Fail("Bad token / character was found.");
 }

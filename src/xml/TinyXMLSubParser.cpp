@@ -25,42 +25,34 @@ TinyXMLSubParser::TinyXMLSubParser(const QuibbetCharSet& nameCharSet) {
   CSEnd39 = QuibbetCharSet("<'");
 }
 
+// The element name ends at b: the element joins top at once, and its start tag is read on.
+void TinyXMLSubParser::OpenElement(const Quibbet& data, int64_t a, int64_t b, TinyXMLContext& ctx) {
+  TXElement::Ptr e = ctx.top->AddXMLChild({});
+  e->Data = Cache.Mid(data, a, b - a);
+  ctx.X = e.get();
+}
+
 int64_t TinyXMLSubParser::pBad(const Quibbet&, int64_t, int64_t, int64_t, QuibbetParser& context) {
-  context.Message = "Bad token / character was found.";
-  return 0;
+  return TinyXMLContext::Of(context).Fail("Bad token / character was found.");
 }
 
 int64_t TinyXMLSubParser::pWhiteForName(const Quibbet& data, int64_t a, int64_t b, int64_t,
                                         QuibbetParser& context) {
-  auto& ctx = static_cast<TinyXMLContext&>(context);
-  if (ctx.X) {
-    ctx.Message = "White space was found at the wrong place.";
-    return 0;
-  }
-  TXElement::Ptr e = ctx.top->AddXMLChild({});
-  e->Data = Cache.Mid(data, a, b - a);
-  ctx.X = e.get();
+  TinyXMLContext& ctx = TinyXMLContext::Of(context);
+  if (ctx.X) return ctx.Fail("White space was found at the wrong place.");
+  OpenElement(data, a, b, ctx);
   // 0 (no message) when only white space follows: the caller reports the tag as incomplete.
   return data.OutWhite(b);
 }
 
 int64_t TinyXMLSubParser::pQuote(const Quibbet& data, int64_t a, int64_t b, int64_t,
                                  QuibbetParser& context) {
-  auto& ctx = static_cast<TinyXMLContext&>(context);
-  if (!ctx.X) {
-    ctx.Message = "A quote was found before the element name was declared!";
-    return 0;
-  }
+  TinyXMLContext& ctx = TinyXMLContext::Of(context);
+  if (!ctx.X) return ctx.Fail("A quote was found before the element name was declared!");
   const int quote = data.ByteValue(b + 1);
   const int64_t v = data.InCharSet(b + 2, quote == '"' ? CSEnd34 : CSEnd39);
-  if (v < 1) {
-    ctx.Message = "XML ended unexpectedly.";
-    return 0;
-  }
-  if (data.ByteValue(v) != quote) {
-    ctx.Message = "Attributes may not contain '<' in them.";
-    return 0;
-  }
+  if (v < 1) return ctx.Fail("XML ended unexpectedly.");
+  if (data.ByteValue(v) != quote) return ctx.Fail("Attributes may not contain '<' in them.");
   if (ctx.X->Attrib.empty()) ctx.X->Attrib.reserve(2);
   ctx.X->Attrib.push_back(Cache.Mid(data, a, b - a));
   ctx.X->Attrib.push_back(Cache.Mid(data, b + 1, v - b));
@@ -69,15 +61,9 @@ int64_t TinyXMLSubParser::pQuote(const Quibbet& data, int64_t a, int64_t b, int6
 
 int64_t TinyXMLSubParser::pEndTag(const Quibbet& data, int64_t a, int64_t b, int64_t c,
                                   QuibbetParser& context) {
-  auto& ctx = static_cast<TinyXMLContext&>(context);
-  if (!ctx.X) {
-    TXElement::Ptr e = ctx.top->AddXMLChild({});
-    e->Data = Cache.Mid(data, a, b - a);
-    ctx.X = e.get();
-  } else if (a != b) {
-    ctx.Message = "An end tag was found in the middle of an attribute name!";
-    return 0;
-  }
+  TinyXMLContext& ctx = TinyXMLContext::Of(context);
+  if (ctx.X && a != b) return ctx.Fail("An end tag was found in the middle of an attribute name!");
+  if (!ctx.X) OpenElement(data, a, b, ctx);
   if (c - b == 1)
     ctx.top = ctx.X;
   else

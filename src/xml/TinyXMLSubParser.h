@@ -10,6 +10,8 @@
 #include "quibbet/QuibbetCharSet.h"
 #include "quibbet/QuibbetParser.h"
 
+class TinyXMLContext;
+
 class TinyXMLSubParser : public QuibbetParser {
  public:
   explicit TinyXMLSubParser(const QuibbetCharSet& nameCharSet);
@@ -22,6 +24,8 @@ class TinyXMLSubParser : public QuibbetParser {
   int64_t pQuote(const Quibbet& data, int64_t a, int64_t b, int64_t c, QuibbetParser& context);
   int64_t pEndTag(const Quibbet& data, int64_t a, int64_t b, int64_t c, QuibbetParser& context);
   int64_t pWhiteForName(const Quibbet& data, int64_t a, int64_t b, int64_t c, QuibbetParser& context);
+
+  void OpenElement(const Quibbet& data, int64_t a, int64_t b, TinyXMLContext& ctx);
 
   // Where a double-quoted / single-quoted value may stop.
   QuibbetCharSet CSEnd34;
