@@ -200,8 +200,9 @@ FolderItem Preferences() {
     if (xdg && xdg[0] == '/') {
       path = xdg;
     } else {
+      // Without a home folder, beside the program rather than in a folder everyone may write to.
       std::optional<FolderItem> home = Home();
-      path = (home ? home->Path() : std::string("/tmp")) + "/.config";
+      path = (home ? home->Path() : ApplicationFolder().Path()) + "/.config";
     }
     path += "/Tallowby";
   }

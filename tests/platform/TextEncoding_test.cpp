@@ -261,7 +261,7 @@ TEST_P(Replacement, ReplacesAndCounts) {
   EXPECT_EQ(result.Encoding(), c.to());
   EXPECT_EQ(conv->replacements(), c.replaced);
   // The count is per call.
-  conv->convert(String(std::string("a"), c.from()));
+  conv->convert(String(std::string(), c.from()));
   EXPECT_EQ(conv->replacements(), 0);
 }
 
@@ -275,6 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplacementCase{"UnmappedLatin2ByteOfDos", Encodings::DOSLatin2, Encodings::UTF8, "\xAA", "\xEF\xBF\xBD", 1},
         ReplacementCase{"ThroughIconvEncode", Encodings::UTF8, Encodings::WindowsKoreanJohab, "a\\b한", "a?b\xD0\x65", 1},
         ReplacementCase{"ThroughIconvDecode", Encodings::WindowsKoreanJohab, Encodings::UTF8, "a\xFF", "a\xEF\xBF\xBD", 1},
+        ReplacementCase{"CutUnitAtTheEnd", Encodings::UTF16LE, Encodings::UTF8, std::string("a\0b", 3), "a\xEF\xBF\xBD", 1},
+        ReplacementCase{"CutLeadByteAtTheEnd", [] { return GetTextEncoding(0xA01); }, Encodings::UTF8, "a\x93", "a\xEF\xBF\xBD", 1},
         ReplacementCase{"LegacyToLegacy", Encodings::ISOLatin1, Encodings::DOSLatinUS, "\xE9\xFE", "\x82?", 1},
         ReplacementCase{"IconvToIcu", Encodings::WindowsKoreanJohab, [] { return GetTextEncoding(0x940); }, "\xD0\x65", "\xC7\xD1", 0}),
     [](const testing::TestParamInfo<ReplacementCase>& i) { return std::string(i.param.name); });
