@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
 
 #include "quibbet/FastString.h"
 #include "quibbet/QuibbetByteMap.h"
@@ -258,7 +259,12 @@ Quibbet QuibbetOfFile(std::string_view posixPath, int* error) {
     return fail(e);
   }
   std::string bytes;
-  bytes.resize(static_cast<size_t>(st.st_size));
+  try {
+    bytes.resize(static_cast<size_t>(st.st_size));
+  } catch (const std::exception&) {
+    ::close(fd);
+    return fail(EFBIG);  // too large to hold: refused, never cut short
+  }
   size_t got = 0;
   char extra[65536];
   for (;;) {
@@ -272,7 +278,14 @@ Quibbet QuibbetOfFile(std::string_view posixPath, int* error) {
       return fail(e);
     }
     if (r == 0) break;
-    if (!inPlace) bytes.append(extra, static_cast<size_t>(r));
+    if (!inPlace) {
+      try {
+        bytes.append(extra, static_cast<size_t>(r));
+      } catch (const std::exception&) {
+        ::close(fd);
+        return fail(EFBIG);
+      }
+    }
     got += static_cast<size_t>(r);
   }
   ::close(fd);

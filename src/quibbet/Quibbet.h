@@ -10,7 +10,7 @@
 //
 // Tags: UTF() is 0 (plain bytes), 8, 16 or 32; BigEndian() gives the byte order of 16 and 32.
 // Values made from text are tagged UTF-8 (big-endian flag set) unless told otherwise; slices and
-// copies keep the tags of their source.
+// copies keep the tags of their source. Slices are never nil.
 #pragma once
 
 #include <compare>
@@ -132,8 +132,9 @@ class Quibbet {
   // the unusual UCS-4 byte orders).
   void EncodingXMLGuess();
 
-  // Repair of UTF-8: every byte that is not part of a valid sequence becomes '?' (kCleanseQuestion,
-  // the only mode). The result is tagged UTF-8.
+  // Repair in the tagged form: every byte of UTF-8 that is not part of a valid sequence, and every
+  // bad or cut unit of UTF-16 and UTF-32, becomes one '?' in that form (kCleanseQuestion, the only
+  // mode); the tags stay. Valid text and plain bytes come back unchanged.
   static constexpr int kCleanseQuestion = 128;
   Quibbet Cleanse(int mode = kCleanseQuestion) const;
   // Length of an incomplete but so far valid UTF-8 sequence at the very end (1 to 3), else 0.

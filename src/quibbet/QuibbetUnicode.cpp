@@ -292,6 +292,26 @@ size_t MaxOut(size_t n) {
   }
 }
 
+#if defined(__SSE2__)
+// Eight UTF-16 units in the byte order BE, as native lanes.
+template <bool BE>
+inline __m128i LoadUnits(const uint8_t* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  constexpr bool swap = !BE;
+#else
+  constexpr bool swap = BE;
+#endif
+  if constexpr (swap) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  return v;
+}
+
+inline bool HasSurrogate(__m128i units) {
+  __m128i top = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800)))) != 0;
+}
+#endif
+
 // A run of ASCII taken 16 bytes at a time, up to the first other character; answers the new
 // input index and moves o. Whole blocks are stored even when only their start is ASCII: the index
 // moves past the ASCII part only, and the rest is overwritten later.
@@ -430,6 +450,28 @@ size_t ConvertRun(const uint8_t* s, size_t n, uint8_t* out, size_t& outLen) {
       }
     }
     if (i < n) return i;
+  } else if constexpr (Is16(S) && Is16(D)) {
+    // The other byte order: eight units at a time while no surrogate is among them.
+    while (i < n) {
+#if defined(__SSE2__)
+      if (i + 16 <= n) {
+        __m128i v = LoadUnits<S == Form::UTF16BE>(s + i);
+        if (!HasSurrogate(v)) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+          if constexpr (D == Form::UTF16LE) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+#else
+          if constexpr (D == Form::UTF16BE) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+#endif
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+          i += 16;
+          o += 16;
+          continue;
+        }
+      }
+#endif
+      if (!Decode<S>(s, n, i, cp)) return i;
+      o = Encode<D>(o, cp);
+    }
   } else {
     while (i < n) {
       if (StartsASCII<S>(s, n, i)) {
@@ -558,6 +600,12 @@ size_t Check(const uint8_t* s, size_t n) {
     constexpr bool BE = F == Form::UTF16BE;
     size_t even = n & ~size_t{1};
     while (i < even) {
+#if defined(__SSE2__)
+      if (i + 16 <= even && !HasSurrogate(LoadUnits<BE>(s + i))) {
+        i += 16;
+        continue;
+      }
+#endif
       uint32_t u = Load16<BE>(s + i);
       if ((u & 0xF800) != 0xD800) {
         i += 2;
