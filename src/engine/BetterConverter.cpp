@@ -1,5 +1,6 @@
 #include "engine/BetterConverter.h"
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,8 @@ BetterConverter::BetterConverter(BetterEncodingPtr from, BetterEncodingPtr to)
 bool BetterConverter::CanConvert() const { return pFrom && pTo && pFrom->CanConvert() && pTo->CanConvert(); }
 
 void BetterConverter::Convert(BetterConvResult& result) const {
+  // A caller error, raised like any other runtime fault so the batch run reports it and goes on.
+  if (!pFrom || !pTo) throw std::invalid_argument("BetterConverter.Convert needs a source and a target encoding");
   result.Replacements = 0;
   PreProcess(result);
   ConvertSub(result);

@@ -120,6 +120,8 @@ String BetterEncoding::ConvertToUTF8(const String& text) {
   if (!self) self = BetterEncodingPtr(BetterEncodingPtr(), this);
   BetterConvResult result;
   result.Data = text;
-  BetterConverter(self, BetterEncodingStuff::UTF8()).Convert(result);
+  BetterEncodingPtr utf8 = BetterEncodingStuff::UTF8();
+  if (!utf8) utf8 = std::make_shared<BetterEncoding>();
+  BetterConverter(self, utf8).Convert(result);
   return std::move(result.Data);
 }

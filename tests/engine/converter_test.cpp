@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "engine/BetterConverter.h"
 #include "platform/TextEncoding.h"
@@ -35,6 +36,14 @@ TEST(BetterConverter, OneEntryOnBothSidesAnswersAsTheEntry) {
     EXPECT_FALSE(BetterConverter(std::make_shared<BetterEncoding>(), none).CanConvert());
     EXPECT_FALSE(BetterConverter(none, latin1).CanConvert());
   }
+}
+
+TEST(BetterConverter, ConvertWithoutBothEntriesThrows) {
+  BetterConvResult result;
+  result.Data = String("x");
+  EXPECT_THROW(BetterConverter(std::make_shared<BetterEncoding>(), nullptr).Convert(result), std::invalid_argument);
+  EXPECT_THROW(BetterConverter().Convert(result), std::invalid_argument);
+  EXPECT_EQ(result.Data.Bytes(), "x");
 }
 
 }  // namespace

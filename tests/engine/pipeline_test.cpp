@@ -260,6 +260,13 @@ TEST_F(Pipeline, ConvertToUTF8) {
   EXPECT_EQ(E("UTF-16")->ConvertToUTF8(String(B("\0"))).Bytes(), "");
 }
 
+TEST(PipelineWithoutRegistry, ConvertToUTF8StillWorks) {
+  BES::Release();
+  EXPECT_EQ(BetterEncoding(16, true).ConvertToUTF8(String(B("\0a"))).Bytes(), "a");
+  EXPECT_EQ(BetterEncoding(Encodings::ISOLatin1(), String("ISO Latin1")).ConvertToUTF8(String(std::string("\xE9"))).Bytes(),
+            "\xC3\xA9");
+}
+
 TEST_F(Pipeline, CloneLeavesMessageAndSourceBehind) {
   BetterConvResult result;
   result.Data = String("x");
