@@ -134,6 +134,9 @@ TEST_F(TinyPrefsTest, ReadsHandWrittenFiles) {
       {"<a x='1'>v</a>", "a", "v"},
       {"<a>1</a><a>2</a>", "a", "2"},
       {"<a>t<![CDATA[v]]></a>", "a", "t<![CDATA[v]]>"},
+      {"<a>\r\n<![CDATA[v\r\nw]]>\r\n</a>\r\n", "a", "v\r\nw"},
+      {"<a><![CDATA[x]]><![CDATA[y]]></a>", "a", "xy"},
+      {"<a><![CDATA[x]]> <![CDATA[y]]></a>", "a", "xy"},
   };
   for (const auto& c : cases) {
     Write(c.content);
