@@ -640,11 +640,30 @@ size_t CheckForm(Form f, const uint8_t* s, size_t n) {
 
 template <Form S, Form D>
 size_t ConvertInto(const uint8_t* s, size_t n, std::string& out) {
-  out.resize(MaxOut<S, D>(n) + kSlack);
-  size_t len = 0;
-  size_t bad = ConvertRun<S, D>(s, n, reinterpret_cast<uint8_t*>(out.data()), len);
-  if (bad != kOk) return bad;
-  out.resize(len);
+  // Converted piecewise through a buffer that stays in the cache and appended to room reserved
+  // beforehand: sizing the string itself would first fill it with zeros, a whole extra pass over
+  // memory.
+  constexpr size_t kPiece = 16384;  // at most four output bytes per input byte
+  uint8_t buf[kPiece * 4 + kSlack];
+  out.clear();
+  out.reserve(MaxOut<S, D>(n));
+  size_t pos = 0;
+  while (pos < n) {
+    size_t end = n - pos <= kPiece ? n : pos + kPiece;
+    if (end < n) {
+      // End the piece between characters.
+      if constexpr (S == Form::UTF8) {
+        while (end < n && IsCont(s[end])) ++end;
+      } else if constexpr (Is16(S)) {
+        if ((Load16<S == Form::UTF16BE>(s + end - 2) & 0xFC00) == 0xD800) end += 2;
+      }
+    }
+    size_t len = 0;
+    size_t bad = ConvertRun<S, D>(s + pos, end - pos, buf, len);
+    if (bad != kOk) return pos + bad;
+    out.append(reinterpret_cast<const char*>(buf), len);
+    pos = end;
+  }
   return kOk;
 }
 

@@ -216,4 +216,28 @@ TEST(UnicodeAgainstICU, LongTextCrossesTheBlockPaths) {
   }
 }
 
+// Long texts are converted in pieces: characters and bad bytes right at the seams must come out
+// as in one piece.
+TEST(UnicodeAgainstICU, LongTextAcrossPieceSeams) {
+  std::mt19937 rng(7);
+  std::u32string text;
+  const char32_t kinds[] = {U'a', U'\u00E9', U'\u4E2D', U'\U0001F600'};
+  while (text.size() < 40000) text += kinds[rng() % 4];
+  std::string utf32;
+  for (char32_t c : text)
+    for (int sh = 24; sh >= 0; sh -= 8) utf32 += static_cast<char>(c >> sh);
+  for (const Form& f : kForms) {
+    std::string bytes = Quibbet(utf32, 32, true).ConvertTo(f.utf, f.be).ToString();
+    Compare(f, bytes, "long clean");
+    for (size_t seam : {size_t{16384}, size_t{32768}, size_t{65536}}) {
+      for (size_t at = seam - 5; at < seam + 5 && at < bytes.size(); ++at) {
+        std::string bad = bytes;
+        bad[at] = static_cast<char>(0xFF);
+        bad[at ^ 1] = static_cast<char>(0xDB);
+        Compare(f, bad, "long, broken at " + std::to_string(at));
+      }
+    }
+  }
+}
+
 }  // namespace
