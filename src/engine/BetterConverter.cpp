@@ -53,8 +53,8 @@ void BetterConverter::Convert(BetterConvResult& result) const {
   if (!pFrom || !pTo) throw std::invalid_argument("BetterConverter.Convert needs a source and a target encoding");
   result.Replacements = 0;
   PreProcess(result);
-  ConvertSub(result);
-  PostProcess(result);
+  bool marked = ConvertSub(result);
+  if (!marked) PostProcess(result);
   result.Encodingg = pTo;
 }
 
@@ -77,24 +77,28 @@ void BetterConverter::PreProcess(BetterConvResult& result) const {
   }
 }
 
-void BetterConverter::ConvertSub(BetterConvResult& result) const {
+bool BetterConverter::ConvertSub(BetterConvResult& result) const {
   pFrom->AdjustEncodingFor(result);
+  // The byte-order mark of a UTF target is best written by the last conversion itself: prepended
+  // afterwards it would move the whole text once more.
+  bool marked = false;
+  bool* mark = (pTo->IsUTF() && PostProcessType == 1) ? &marked : nullptr;
 
   if (PostProcessType <= 1 && LineProcessType <= 0 && pFrom->IsUTF() && pTo->IsUTF()) {
-    UTFConv(result, pFrom.get(), pTo.get(), false);
-    return;
+    UTFConv(result, pFrom.get(), pTo.get(), false, mark);
+    return marked;
   }
 
   const BetterEncoding* utf8 = PivotUTF8();
   if (pFrom->IsUTF())
-    UTFConv(result, pFrom.get(), utf8, true);
+    UTFConv(result, pFrom.get(), utf8, true, nullptr);
   else if (pFrom->IsCustom())
     CustomToUTF8(result, *pFrom);
   else
     TEConv(result, pFrom->InternalEnc(), Encodings::UTF8());
   if (result.Data.IsEmpty()) {
     if (!result.HasError()) result.SetErr("Conversion to UTF-8 failed");
-    return;
+    return false;
   }
 
   if (PostProcessType >= 2 && PostProcessType <= 4) {
@@ -115,10 +119,16 @@ void BetterConverter::ConvertSub(BetterConvResult& result) const {
   if (pTo->IsCustom())
     UTF8ToCustom(result, *pTo);
   else if (pTo->IsUTF())
-    UTFConv(result, utf8, pTo.get(), false);
+    UTFConv(result, utf8, pTo.get(), false, mark);
   else
     TEConv(result, Encodings::UTF8(), pTo->InternalEnc());
+  // With the mark in front the text is never empty; a text that came out empty is still a failure.
+  if (marked && result.Data.LenB() == pTo->BOMLen()) {
+    result.Data = String();
+    marked = false;
+  }
   if (result.Data.IsEmpty() && !result.HasError()) result.SetErr("Conversion from UTF-8 failed");
+  return marked;
 }
 
 bool BetterConverter::TEConv(BetterConvResult& result, const TextEncoding* from, const TextEncoding* to) const {
@@ -138,7 +148,7 @@ bool BetterConverter::TEConv(BetterConvResult& result, const TextEncoding* from,
 }
 
 bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* from, const BetterEncoding* to,
-                              bool checkSame) const {
+                              bool checkSame, bool* marked) const {
   if (from == to && !checkSame) return true;
 
   // The bytes move into the library's value and back, so nothing is copied on the way.
@@ -155,8 +165,17 @@ bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* fr
     return true;
   }
 
+  // The leading mark goes, whatever form it is in. When the target wants a mark, the source form's
+  // mark takes its place and the conversion turns it into the target's.
   int bom = Quibbet(std::string_view(bytes).substr(0, 4), 0, false).EncodingReadBOM();
-  if (bom > 0) bytes.erase(0, static_cast<size_t>(bom));
+  int64_t shift = bom;  // from positions in `bytes` back to positions in the text as given
+  if (marked) {
+    String mark = from->GetBOM();
+    bytes.replace(0, static_cast<size_t>(bom), mark.View());
+    shift -= mark.LenB();
+  } else if (bom > 0) {
+    bytes.erase(0, static_cast<size_t>(bom));
+  }
   Quibbet text(std::move(bytes), from->UTF, from->BE);
   int64_t bad = 0;
   bool sameForm = from->UTF == to->UTF && (from->UTF == 8 || from->BE == to->BE);
@@ -167,10 +186,11 @@ bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* fr
     if (bad == 0) text = std::move(converted);
   }
   if (bad > 0) {
-    SetInvalidUTF(result, *from, bad + bom);
+    SetInvalidUTF(result, *from, bad + shift);
     return false;
   }
   result.Data = String(std::move(text).TakeString(), TagOfForm(to->UTF, to->BE));
+  if (marked) *marked = true;
   return true;
 }
 

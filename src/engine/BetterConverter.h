@@ -46,15 +46,17 @@ class BetterConverter {
 
  private:
   void PreProcess(BetterConvResult& result) const;
-  void ConvertSub(BetterConvResult& result) const;
+  // True when the target's byte-order mark is already in front of the text.
+  bool ConvertSub(BetterConvResult& result) const;
   void PostProcess(BetterConvResult& result) const;
   void LineProcess(BetterConvResult& result) const;
   // Platform conversion; false after a failure (recorded in the result).
   bool TEConv(BetterConvResult& result, const TextEncoding* from, const TextEncoding* to) const;
   // Conversion between UTF forms; false after a failure (recorded in the result). With checkSame, the
-  // text is checked even when from and to are one entry and nothing is converted.
-  bool UTFConv(BetterConvResult& result, const BetterEncoding* from, const BetterEncoding* to,
-               bool checkSame) const;
+  // text is checked even when from and to are one entry and nothing is converted. With marked, two
+  // distinct entries give the text with the target's byte-order mark in front and set *marked.
+  bool UTFConv(BetterConvResult& result, const BetterEncoding* from, const BetterEncoding* to, bool checkSame,
+               bool* marked) const;
 
   String PreProcessPrepend() const;
   String MidNamePart() const;

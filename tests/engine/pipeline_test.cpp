@@ -110,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
             "The text is not valid UTF-16: there is bad data at byte position 3.", 0},
         Row{"utf32_above_unicode", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\0\0\x11\0"), "",
             "The text is not valid UTF-32-LE: there is bad data at byte position 1.", 0},
+        Row{"mark_of_other_order_replaced", "UTF-16-LE", "UTF-8", 0, 0, 1, B("\xFE\xFF" "a\0"), "\xEF\xBB\xBF" "a", "", 0},
+        Row{"utf32_mark_to_utf16_mark", "UTF-32", "UTF-16-LE", 0, 0, 1, B("\0\0\xFE\xFF\0\0\0a"), B("\xFF\xFE" "a\0"), "", 0},
+        Row{"same_form_with_mark", "UTF-16", "UTF-16", 0, 0, 1, B("\0a"), B("\xFE\xFF\0a"), "", 0},
+        Row{"empty_between_forms_with_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, "", "\xEF\xBB\xBF", "", 0},
+        Row{"bad_utf8_after_mark_with_mark", "UTF-8", "UTF-16", 0, 0, 1, B("\xEF\xBB\xBF" "a\xC3"), "\xFE\xFF",
+            "The text is not valid UTF-8: there is bad data at byte position 5.", 0},
         // The mark is still put in front after a failure.
         Row{"bad_text_leaves_only_the_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, B("a\0b"), "\xEF\xBB\xBF",
             "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0}),
