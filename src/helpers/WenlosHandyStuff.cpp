@@ -1,5 +1,6 @@
 #include "helpers/WenlosHandyStuff.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <vector>
 
 #include "platform/LargeBuffer.h"
 #include "platform/Reporter.h"
@@ -295,15 +297,52 @@ String Extension(const Quibbet& name) {
   return StringFromQuibbet(name.Mid(dot + 1));
 }
 
-bool UltraDeleteSub(const FolderItem& f) {
-  bool ok = true;
-  struct stat st;
-  if (::lstat(f.Path().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    int64_t n = f.Count();
-    for (int64_t i = n; i >= 1; --i)
-      if (std::optional<FolderItem> entry = f.Item(i)) ok = UltraDeleteSub(*entry) && ok;
+namespace {
+
+bool DeleteEntryAt(int folderFd, const std::string& name);
+
+// Deletes every entry of the open folder, the last name first.
+bool DeleteEntriesOf(int folderFd) {
+  int listFd = ::dup(folderFd);
+  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (!dir) {
+    if (listFd >= 0) ::close(listFd);
+    return false;
   }
-  return f.Delete() && ok;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  bool ok = true;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) ok = DeleteEntryAt(folderFd, *it) && ok;
+  return ok;
+}
+
+// Works relative to open folders and opens none through a link, so that a link is only ever removed,
+// even one put in place of a folder while the deletion runs.
+bool DeleteEntryAt(int folderFd, const std::string& name) {
+  struct stat st;
+  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) return ::unlinkat(folderFd, name.c_str(), 0) == 0;
+  bool ok = false;
+  int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ok = DeleteEntriesOf(fd);
+    ::close(fd);
+  }
+  return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+}
+
+}  // namespace
+
+bool UltraDeleteSub(const FolderItem& f) {
+  std::optional<FolderItem> parent = f.Parent();
+  if (!parent) return false;
+  Fd folder(::open(parent->Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return folder.get() >= 0 && DeleteEntryAt(folder.get(), f.NameBytes());
 }
 
 bool UltraDelete(const std::optional<FolderItem>& f) {

@@ -307,24 +307,42 @@ TEST(UltraDelete, GoesOnPastWhatItCannotDeleteAndSaysSo) {
   t.Folder("tree");
   t.Write("tree/a.txt", "a");
   t.Write("tree/z.txt", "z");
-  // A branch deeper than the longest path the system takes cannot be deleted by path.
-  std::string deep = t / "tree/m";
+  std::string deep = "tree/m";
+  for (int i = 0; i < 40; ++i) deep += "/d";
+  t.Folder(deep);
+  // With few files allowed open, the deep branch cannot be opened all the way down.
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  struct rlimit few = old;
+  few.rlim_cur = 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  bool all = WHS::UltraDelete(FolderItem(t / "tree"));
+  ::setrlimit(RLIMIT_NOFILE, &old);
+
+  EXPECT_FALSE(all);
+  EXPECT_FALSE(TempFolder::Exists(t / "tree/a.txt"));
+  EXPECT_FALSE(TempFolder::Exists(t / "tree/z.txt"));
+  EXPECT_TRUE(TempFolder::Exists(t / "tree/m"));
+  // Once it can, the rest goes.
+  EXPECT_TRUE(WHS::UltraDelete(FolderItem(t / "tree")));
+  EXPECT_FALSE(TempFolder::Exists(t / "tree"));
+}
+
+TEST(UltraDelete, DeletesTreesDeeperThanTheLongestPath) {
+  TempFolder t;
+  std::string deep = t / "m";
   ASSERT_EQ(::mkdir(deep.c_str(), 0777), 0);
   int fd = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
   std::string name(200, 'd');
-  for (int i = 0; i < 25; ++i) {
+  for (int i = 0; i < 25; ++i) {  // 5000 bytes of path, more than PATH_MAX
     ASSERT_EQ(::mkdirat(fd, name.c_str(), 0777), 0);
     int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
     ::close(fd);
     fd = next;
   }
   ::close(fd);
-
-  EXPECT_FALSE(WHS::UltraDelete(FolderItem(t / "tree")));
-  EXPECT_FALSE(TempFolder::Exists(t / "tree/a.txt"));
-  EXPECT_FALSE(TempFolder::Exists(t / "tree/z.txt"));
-  EXPECT_TRUE(TempFolder::Exists(t / "tree/m"));
-  EXPECT_EQ(std::system(("rm -rf '" + t.Path() + "/tree'").c_str()), 0);
+  EXPECT_TRUE(WHS::UltraDelete(FolderItem(deep)));
+  EXPECT_FALSE(TempFolder::Exists(deep));
 }
 
 // ---- Message boxes and assertions ----
