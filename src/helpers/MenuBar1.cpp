@@ -5,23 +5,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QPointer>
 #include <QSignalBlocker>
 
-namespace {
-QPointer<MenuBar1>& SharedBar() {
-  static QPointer<MenuBar1> bar;
-  return bar;
-}
-}  // namespace
+MenuBar1* MenuBar1::Shared() { return Instance<MenuBar1>(false); }
 
-MenuBar1* MenuBar1::Shared() {
-  QPointer<MenuBar1>& bar = SharedBar();
-  if (bar.isNull()) bar = new MenuBar1();
-  return bar.data();
-}
-
-void MenuBar1::Release() { delete SharedBar().data(); }
+void MenuBar1::Release() { Instance<MenuBar1>(true); }
 
 MenuBar1::MenuBar1() {
   Untitled0();

@@ -27,6 +27,7 @@ class MenuBar1 : public MenuBarBase {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class MenuBarBase;
   MenuBar1();
   void Untitled0();
   void Untitled1();

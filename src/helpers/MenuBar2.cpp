@@ -2,22 +2,9 @@
 
 #include "helpers/MenuHandlers.h"
 
-#include <QPointer>
+MenuBar2* MenuBar2::Shared() { return Instance<MenuBar2>(false); }
 
-namespace {
-QPointer<MenuBar2>& SharedBar() {
-  static QPointer<MenuBar2> bar;
-  return bar;
-}
-}  // namespace
-
-MenuBar2* MenuBar2::Shared() {
-  QPointer<MenuBar2>& bar = SharedBar();
-  if (bar.isNull()) bar = new MenuBar2();
-  return bar.data();
-}
-
-void MenuBar2::Release() { delete SharedBar().data(); }
+void MenuBar2::Release() { Instance<MenuBar2>(true); }
 
 MenuBar2::MenuBar2() { Untitled1(); }
 

@@ -17,6 +17,7 @@ class MenuBar2 : public MenuBarBase {
   void PopUp(QMenu* menu, QWidget* window, const QPoint& globalPos);
 
  private:
+  friend class MenuBarBase;
   MenuBar2();
   void Untitled1();
 };

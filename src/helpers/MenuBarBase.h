@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -26,6 +27,18 @@ class MenuBarBase : public QObject {
   static bool AutoEnable(const QAction* item);
 
  protected:
+  // The one instance of a bar class, built on first use; release discards it.
+  template <class Bar>
+  static Bar* Instance(bool release) {
+    static QPointer<Bar> bar;
+    if (release) {
+      delete bar.data();
+      return nullptr;
+    }
+    if (bar.isNull()) bar = new Bar();
+    return bar.data();
+  }
+
   enum class Kind { MenuItem, QuitMenuItem, AppleMenuItem };
   MenuBarBase() = default;
 

@@ -74,8 +74,6 @@ void WinErrList::ListError(const QString& message) {
 void WinErrList::EndList(const String& summary) {
   if (!EditField1->document()->isEmpty()) {
     show();
-    raise();
-    activateWindow();
   } else if (!summary.IsEmpty()) {
     WenlosHandyStuff::BeepBox(Quibbet(summary.ToUTF8()));
   }

@@ -61,6 +61,20 @@ class Probe : public SpecialWindow {
   }
 };
 
+// Refuses to close (or only hides) and notes whether the program was quitting.
+class Keeper : public SpecialWindow {
+ public:
+  bool refuse = false;
+  QList<bool> asked;
+
+ protected:
+  void Layout() override { SetVisibleOnOpen(false); }
+  bool Event_CancelClose(bool appQuitting) override {
+    asked << appQuitting;
+    return refuse;
+  }
+};
+
 class ProbeNoClose : public Probe {
  public:
   ProbeNoClose() { closeBox = false; }
@@ -157,6 +171,31 @@ class MenusTest : public QObject {
 
     QVERIFY(MenuDispatch::Run("FileClose"));
     QTRY_VERIFY(!front->isVisible() || QPointer<Probe>(front).isNull());
+  }
+
+  // The enabling pass runs before a shortcut is matched, so Ctrl+W works although no menu was opened.
+  void CloseShortcutSeesTheNewWindow() {
+    MenuBar1::Shared()->EnableMenuItems();
+    QVERIFY(!App::Instance()->FileClose()->isEnabled());
+    QPointer<Probe> w = SpecialWindow::Make<Probe>();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(App::Instance()->FileClose()->isEnabled());
+    QTRY_VERIFY(w.isNull());
+  }
+
+  // Quit closes every window, hidden ones too, and stops when one refuses.
+  void QuitClosesHiddenWindowsUnlessOneRefuses() {
+    QPointer<Keeper> keeper = SpecialWindow::Make<Keeper>();
+    keeper->refuse = true;
+    QVERIFY(!SpecialWindow::QuitProgram());
+    QVERIFY(!SpecialWindow::Quitting());
+    QCOMPARE(keeper->asked, QList<bool>{true});
+    keeper->refuse = false;
+    QVERIFY(MenuDispatch::Run("FileQuit"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(keeper.isNull());
   }
 
   void EnablingLeavesTheToolsAlone() {
