@@ -59,7 +59,10 @@ class TXText : public RingTree {
  protected:
   explicit TXText(bool isElement) : Data(Quibbet::Empty()), isElement_(isElement) {}
   // The byte at a 0-based index, -1 past the end.
-  int Byte(size_t i) const { return i < Data.Str().size() ? static_cast<uint8_t>(Data.Str()[i]) : -1; }
+  int Byte(size_t i) const {
+    const std::string_view bytes = Data.View();
+    return i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : -1;
+  }
 
  private:
   bool isElement_ = false;

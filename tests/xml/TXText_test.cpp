@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -48,23 +49,24 @@ TEST(TXElement, TextOfElement) {
   }
 }
 
-TEST(TXText, TextOfNodes) {
-  EXPECT_EQ(TXText(Quibbet("plain")).Text(), "plain");
-  EXPECT_EQ(TXText(Quibbet("<![CDATA[a]]>")).Text(), "a");
-  EXPECT_EQ(TXText(Quibbet("<!-- c -->")).Text(), " c ");
-  EXPECT_TRUE(TXText(Quibbet("<x")).Text().IsNil());
-  // Kind tests; bytes past the end match nothing.
-  TXText empty;
-  EXPECT_TRUE(empty.IsText());
-  EXPECT_FALSE(empty.IsComment());
-  TXText cdata(Quibbet("<![CDATA[x]]>"));
-  EXPECT_TRUE(cdata.IsCData());
-  EXPECT_TRUE(cdata.IsComment());
-  EXPECT_TRUE(cdata.IsText());
-  TXText comment(Quibbet("<!-- x -->"));
-  EXPECT_FALSE(comment.IsText());
-  EXPECT_TRUE(comment.IsSpecialText());
-  EXPECT_TRUE(TXText(Quibbet("<?x?>")).IsPI());
+TEST(TXText, TextAndKindOfNodes) {
+  auto node = [](const char* data) { return std::make_shared<TXText>(Quibbet(data)); };
+  EXPECT_EQ(node("plain")->Text(), "plain");
+  EXPECT_EQ(node("<![CDATA[a]]>")->Text(), "a");
+  EXPECT_EQ(node("<!-- c -->")->Text(), " c ");
+  EXPECT_TRUE(node("<x")->Text().IsNil());
+  // Bytes past the end match nothing.
+  auto empty = std::make_shared<TXText>();
+  EXPECT_TRUE(empty->IsText());
+  EXPECT_FALSE(empty->IsComment());
+  auto cdata = node("<![CDATA[x]]>");
+  EXPECT_TRUE(cdata->IsCData());
+  EXPECT_TRUE(cdata->IsComment());
+  EXPECT_TRUE(cdata->IsText());
+  auto comment = node("<!-- x -->");
+  EXPECT_FALSE(comment->IsText());
+  EXPECT_TRUE(comment->IsSpecialText());
+  EXPECT_TRUE(node("<?x?>")->IsPI());
 }
 
 TEST(TXElement, DocRootSkipsInstructionsAndComments) {
