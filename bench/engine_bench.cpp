@@ -4,6 +4,10 @@
 //
 // For Tallowby the counter peak_per_io is the most memory the conversion held at once (the input
 // included) divided by input plus output bytes.
+//
+// Freed buffers stay with the process (no mmap for large blocks, no trimming), so that after the
+// first run neither side pays for fresh pages: on a loaded or virtualised machine page faults
+// otherwise swamp the work being compared.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <malloc.h>
@@ -29,6 +33,12 @@
 // ---- Heap accounting: bytes held through operator new, and the highest mark since a reset ----
 
 namespace {
+const bool kKeepFreedMemory = [] {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
+
 std::atomic<int64_t> gHeld{0};
 std::atomic<int64_t> gPeak{0};
 
