@@ -1,5 +1,6 @@
 // A converter's one-line name ("Base 64, UTF-16-LE to UTF-8, LF (Unix), NFC (Compose)") and its
 // reading back. The history file holds nothing but these names.
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,7 @@ String BetterConverter::PreProcessPrepend() const {
 
 String BetterConverter::MidNamePart() const {
   if (pFrom == pTo) return String::FromUTF8(kNoConversion);
+  if (!pFrom || !pTo) throw std::invalid_argument("BetterConverter.Name needs a source and a target encoding");
   return String::FromUTF8(pFrom->Name().ToUTF8() + std::string(kTo) + pTo->Name().ToUTF8());
 }
 

@@ -38,11 +38,12 @@ TEST(BetterConverter, OneEntryOnBothSidesAnswersAsTheEntry) {
   }
 }
 
-TEST(BetterConverter, ConvertWithoutBothEntriesThrows) {
+TEST(BetterConverter, ConvertOrNameWithoutBothEntriesThrows) {
   BetterConvResult result;
   result.Data = String("x");
   EXPECT_THROW(BetterConverter(std::make_shared<BetterEncoding>(), nullptr).Convert(result), std::invalid_argument);
   EXPECT_THROW(BetterConverter().Convert(result), std::invalid_argument);
+  EXPECT_THROW(BetterConverter(nullptr, std::make_shared<BetterEncoding>()).Name(), std::invalid_argument);
   EXPECT_EQ(result.Data.Bytes(), "x");
 }
 
