@@ -2,6 +2,7 @@
 
 #include "engine/BetterEncoding.h"
 #include "engine/TEBS.h"
+#include "engine/UnicodeStuff.h"
 #include "helpers/WenlosHandyStuff.h"
 
 namespace {
@@ -24,9 +25,9 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
     return;
   }
   TEBS::Init();
-  ToUni = std::make_unique<UnicodeStuff::MatchTable>();
-  FromUni = std::make_unique<UnicodeStuff::MatchTable>();
-  for (int b = 128; b <= 255; ++b) FromUni->Add(std::string(1, static_cast<char>(b)), kReplacement);
+  ToUni = std::make_unique<MSR>();
+  FromUni = std::make_unique<MSR>();
+  for (int b = 128; b <= 255; ++b) FromUni->AddStr(std::string(1, static_cast<char>(b)), kReplacement);
 
   Quibbet marker;  // the substitute marker, set by a line whose Unicode side is U+FFFD
   const std::string_view all = text.View();
@@ -48,10 +49,10 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
     if (!IsEmpty(L) || !IsEmpty(R)) {
       if (R == kReplacement) marker = L;
       const Quibbet Lb = L.ConvertTo(0, true);
-      if (marker != nullptr) FromUni->Add(Lb.View(), marker.View());
-      FromUni->Add(R.View(), Lb.View());
-      ToUni->Add(R.View(), kReplacement);
-      ToUni->Add(Lb.View(), R.View());
+      if (marker != nullptr) FromUni->AddStr(Lb.View(), marker.View());
+      FromUni->AddStr(R.View(), Lb.View());
+      ToUni->AddStr(R.View(), kReplacement);
+      ToUni->AddStr(Lb.View(), R.View());
     }
     if (lf == std::string_view::npos) break;
     start = lf + 1;
@@ -59,10 +60,10 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
   if (marker != nullptr)
     for (int b = 128; b <= 255; ++b) {
       const std::string byte(1, static_cast<char>(b));
-      if (!ToUni->Contains(byte)) ToUni->Add(byte, marker.View());
+      if (!ToUni->Dictionary()->HasKey(byte)) ToUni->AddStr(byte, marker.View());
     }
-  ToUni->Compress();
-  FromUni->Compress();
+  ToUni->Dictionary()->Compress();
+  FromUni->Dictionary()->Compress();
 }
 
 TextEncodeByScript::~TextEncodeByScript() = default;

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "engine/UnicodeStuff.h"
 #include "platform/String.h"
+#include "quibbet/MSR.h"
 #include "quibbet/Quibbet.h"
 
 class TextEncodeByScript {
@@ -30,6 +30,6 @@ class TextEncodeByScript {
   // Only the name: no tables.
   explicit TextEncodeByScript(const String& name);
 
-  std::unique_ptr<UnicodeStuff::MatchTable> ToUni;    // custom bytes to UTF-8
-  std::unique_ptr<UnicodeStuff::MatchTable> FromUni;  // UTF-8 to custom bytes
+  std::unique_ptr<MSR> ToUni;    // custom bytes to UTF-8
+  std::unique_ptr<MSR> FromUni;  // UTF-8 to custom bytes
 };

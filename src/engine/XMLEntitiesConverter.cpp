@@ -1,13 +1,14 @@
 #include "engine/XMLEntitiesConverter.h"
 
-#include "engine/TEBS.h"
 #include "engine/UnicodeStuff.h"
 
-XMLEntitiesConverter::XMLEntitiesConverter(const Quibbet& script, const String& name) : TextEncodeByScript(name) {}
+XMLEntitiesConverter::XMLEntitiesConverter(const Quibbet& script, const String& name) : TextEncodeByScript(name) {
+  ToUni = std::make_unique<MSR>(/*xmlEntity=*/true);
+}
 
 String XMLEntitiesConverter::CustomToUTF8(const String& s) const {
   std::string decoded;
-  if (!TEBS::Entities().ReplaceAll(s.View(), decoded)) decoded = s.Bytes();
+  if (!ToUni->ReplaceAll(s.View(), decoded)) decoded = s.Bytes();
   return String(std::move(decoded), Encodings::UTF8());
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -82,114 +81,28 @@ TEST(UnicodeDecompTable, TellingRows) {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-std::string NaiveReplaceAll(const std::map<std::string, std::string>& table, std::string_view text) {
-  std::string out;
-  for (size_t p = 0; p < text.size();) {
-    size_t best = 0;
-    const std::string* value = nullptr;
-    for (const auto& [k, v] : table)
-      if (k.size() > best && text.substr(p, k.size()) == k) {
-        best = k.size();
-        value = &v;
-      }
-    if (best) {
-      out += *value;
-      p += best;
-    } else {
-      out += text[p++];
-    }
-  }
-  return out;
-}
-
-TEST(MatchTable, AgreesWithANaiveReplacerOnRandomTables) {
-  std::mt19937 rng(7);
-  // Alphabets chosen to hit both scans: one with plain ASCII keys, one where every key holds a high byte.
-  const std::vector<std::string> alphabets = {"ab\xC3\xA9", "ab\xC3\xA9\xCC", "\x80\xC3\xA9z"};
-  for (int round = 0; round < 300; ++round) {
-    const std::string& alpha = alphabets[round % alphabets.size()];
-    auto word = [&](int maxLen) {
-      std::string w;
-      int len = static_cast<int>(rng() % maxLen);
-      for (int i = 0; i < len; ++i) w += alpha[rng() % alpha.size()];
-      return w;
-    };
-    UnicodeStuff::MatchTable table;
-    std::map<std::string, std::string> reference;
-    for (int i = 0, n = 1 + static_cast<int>(rng() % 12); i < n; ++i) {
-      std::string k = word(5), v = word(4);
-      bool keepFirst = rng() % 3 == 0;
-      table.Add(k, v, keepFirst);
-      if (k.empty()) continue;
-      if (!keepFirst || !reference.count(k)) reference[k] = v;
-    }
-    table.Compress();
-    for (int t = 0; t < 10; ++t) {
-      std::string text = word(40);
-      ASSERT_EQ(table.ReplaceAll(text), NaiveReplaceAll(reference, text)) << "round " << round;
-    }
-  }
-}
-
-TEST(MatchTable, EmptyKeysAreIgnoredAndNothingToReplaceLeavesOutAlone) {
-  UnicodeStuff::MatchTable table;
-  table.Add("", "X");
-  table.Add("q", "");
-  table.Compress();
-  EXPECT_EQ(table.Count(), 1u);
-  std::string out = "keep";
-  EXPECT_FALSE(table.ReplaceAll("abc", out));
-  EXPECT_EQ(out, "keep");
-  EXPECT_TRUE(table.ReplaceAll("aqa", out));
-  EXPECT_EQ(out, "keepaa");
-}
-
-TEST(MatchTable, FindsKeysThatBeginWithASCIIBeforeAHighByte) {
-  UnicodeStuff::MatchTable table;
-  table.Add("ab\xCC\x81", "1");
-  table.Add("b\xCC\x81", "2");
-  table.Add("\xCC\x81", "3");
-  table.Compress();
-  EXPECT_EQ(table.ReplaceAll(std::string(100, 'x') + "ab\xCC\x81" + "b\xCC\x81\xCC\x81" + std::string(20, 'b')),
-            std::string(100, 'x') + "123" + std::string(20, 'b'));
-  size_t len = 0;
-  std::string_view value;
-  EXPECT_EQ(table.Find("xxab\xCC\x81", 0, &len, &value), 2u);
-  EXPECT_EQ(len, 4u);
-  EXPECT_EQ(value, "1");
-  EXPECT_EQ(table.Find("xxab", 0, &len, &value), 4u);
-}
-
-TEST(MatchTable, AKeyAsLongAsAFileDoesNotExhaustTheStack) {
-  UnicodeStuff::MatchTable table;
-  std::string key(200000, 'k');
-  table.Add(key, "v");
-  table.Compress();
-  EXPECT_EQ(table.ReplaceAll("a" + key + "a"), "ava");
-}
-
-// ---------------------------------------------------------------------------------------------------------------
+std::string Apply(const MSR& table, const std::string& text) { return table.ReplaceAll(Quibbet(text)).ToString(); }
 
 TEST(UnicodeLoad, ModesOfATableText) {
   unicode_test::TempAppFolder folder;  // no table files
   // CR, LF and CR LF all end lines of a built-in text; a second TAB ends the second field.
   const std::string text = "P\tab\rQ\tab\r\nR\tc\nS\tde\tignored\nT";
   auto comp = UnicodeStuff::Load("none", text, 0, false);
-  EXPECT_EQ(comp->ReplaceAll("ab c de"), "P c S");  // first line wins; one character is never composed
+  EXPECT_EQ(Apply(*comp, "ab c de"), "P c S");  // first line wins; one character is never composed
   auto decomp = UnicodeStuff::Load("none", text, 2, false);
-  EXPECT_EQ(decomp->ReplaceAll("PQRST!"), "ababcde!");  // T has no TAB: it maps to nothing
+  EXPECT_EQ(Apply(*decomp, "PQRST!"), "ababcde!");  // T has no TAB: it maps to nothing
   auto reverse = UnicodeStuff::Load("none", text, 1, false);
-  EXPECT_EQ(reverse->ReplaceAll("ab c"), "Q R");  // later lines win
+  EXPECT_EQ(Apply(*reverse, "ab c"), "Q R");  // later lines win
 }
 
 TEST(UnicodeLoad, HangulSyllablesByRule) {
   unicode_test::TempAppFolder folder;
   auto decomp = UnicodeStuff::Load("none", "", 2, true);
   auto comp = UnicodeStuff::Load("none", "", 0, true);
-  EXPECT_EQ(decomp->Count(), 11172u);
-  EXPECT_EQ(decomp->ReplaceAll(U({0xAC00, 0xD7A3, 0xD55C})),
+  EXPECT_EQ(decomp->Count(), 11172);
+  EXPECT_EQ(Apply(*decomp, U({0xAC00, 0xD7A3, 0xD55C})),
             U({0x1100, 0x1161, 0x1112, 0x1175, 0x11C2, 0x1112, 0x1161, 0x11AB}));
-  EXPECT_EQ(comp->ReplaceAll(U({0x1100, 0x1161, 0x11A8, 0x1100, 0x1161, 0x11A7})), U({0xAC01, 0xAC00, 0x11A7}));
+  EXPECT_EQ(Apply(*comp, U({0x1100, 0x1161, 0x11A8, 0x1100, 0x1161, 0x11A7})), U({0xAC01, 0xAC00, 0x11A7}));
 }
 
 TEST(UnicodeLoad, FileTakesThePlaceOfTheText) {

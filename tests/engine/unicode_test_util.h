@@ -13,29 +13,14 @@
 
 #include "engine/UnicodeStuff.h"
 #include "platform/FolderItem.h"
+#include "quibbet/Quibbet.h"
 
 namespace unicode_test {
 
 // UTF-8 of the code points.
 inline std::string U(std::initializer_list<uint32_t> cps) {
   std::string out;
-  for (uint32_t c : cps) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (uint32_t c : cps) out += Quibbet::Chr(c).Str();
   return out;
 }
 
