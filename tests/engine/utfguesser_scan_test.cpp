@@ -57,7 +57,8 @@ struct Form {
 const Form kForms[] = {{8, true}, {16, true}, {16, false}, {32, true}, {32, false}};
 
 std::string InForm(const std::u32string& text, const Form& f) {
-  return f.utf == 8 ? U8(text) : Encode(text, f.utf, f.bigEndian);
+  if (f.utf != 8) return Encode(text, f.utf, f.bigEndian);
+  return Quibbet(U32LE(text), 32, false).ConvertTo(8, true).ToString();
 }
 
 // Characters from the edges that validators get wrong, and ordinary ones.
