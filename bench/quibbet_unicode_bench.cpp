@@ -1,6 +1,7 @@
 // Verify and ConvertTo of Quibbet against ICU, glibc iconv and memcpy, on the same mixed texts.
 // Every contestant makes a fresh output buffer per call, as converting a whole file does.
-// Ratios are printed at the end (time of the peer divided by Tallowby's, so above 1 means faster).
+// Ratios are printed at the end: CPU time of the peer divided by Tallowby's (above 1: Tallowby is
+// faster). CPU time, as every contestant runs on one thread and a busy machine stretches wall time.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <malloc.h>
@@ -175,9 +176,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       if (r.run_type == Run::RT_Iteration && !medians.count(r.run_name.str()))
-        times[r.run_name.str()] = r.GetAdjustedRealTime();
+        times[r.run_name.str()] = r.GetAdjustedCPUTime();
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times[r.run_name.str()] = r.GetAdjustedRealTime();
+        times[r.run_name.str()] = r.GetAdjustedCPUTime();
         medians.insert(r.run_name.str());
       }
     }
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nInput: %zu MiB per text. Ratio = peer time / Tallowby time (above 1: Tallowby is faster).\n",
+  std::printf("\nInput: %zu MiB per text. Ratio = peer CPU time / Tallowby CPU time (above 1: Tallowby is faster).\n",
               bench::InputBytes() >> 20);
   for (const Kind& k : kKinds) {
     for (const Group& g : groups) {
