@@ -67,8 +67,15 @@ void BetterConverter::PreProcess(BetterConvResult& result) const {
       result.Data = DecodeBase64(result.Data);
       break;
     case 3: {
+      const TextEncoding* system = BetterEncodingStuff::SystemDefault();
+      // Untagged text counts as UTF-8; text already in the default encoding is only re-tagged.
+      const TextEncoding* own = result.Data.Encoding() ? result.Data.Encoding() : Encodings::UTF8();
+      if (own == system) {
+        result.Data = String(result.Data.TakeBytes(), system);
+        break;
+      }
       int64_t replaced = 0;
-      result.Data = result.Data.ConvertEncoding(BetterEncodingStuff::SystemDefault(), &replaced);
+      result.Data = result.Data.ConvertEncoding(system, &replaced);
       result.Replacements += replaced;
       break;
     }

@@ -178,6 +178,13 @@ TEST_F(Pipeline, DefaultBytesOnBothRoads) {
     EXPECT_FALSE(result.HasError()) << result.ErrMsg.ToUTF8();
     EXPECT_EQ(Hex(result.Data.Bytes()), Hex(c.expected)) << conv.Name().ToUTF8();
   }
+  // Tagged text is converted from its own encoding.
+  BetterConverter fromTagged(E("UTF-8"), E("UTF-16"));
+  fromTagged.PreProcessType = 3;
+  BetterConvResult tagged;
+  tagged.Data = String(B("\0p\0l"), Encodings::UTF16BE());
+  fromTagged.Convert(tagged);
+  EXPECT_EQ(Hex(tagged.Data.Bytes()), Hex(B("\0p\0l")));
   // What the default encoding cannot hold is replaced, and counted.
   if (BES::SystemDefault() == Encodings::ASCII()) {
     BetterConverter conv(E("UTF-8"), E("UTF-16"));
