@@ -54,27 +54,46 @@ void WinErrList::_CreateControls0() {
 }
 
 void WinErrList::StartList() {
-  if (isVisible()) EditField1->clear();
+  if (isVisible()) {
+    EditField1->clear();
+    pending_.clear();
+  }
   hide();
 }
 
 void WinErrList::ListError(const String& message) { ListError(ToQString(message)); }
 
 void WinErrList::ListError(const QString& message) {
-  // Appending at the end keeps a long run linear; the text is never rebuilt.
-  QTextCursor end(EditField1->document());
-  end.movePosition(QTextCursor::End);
-  if (EditField1->document()->isEmpty()) {
-    end.insertText(message);
-  } else {
-    end.insertText(QString::fromUtf8(EndOfLine.data(), EndOfLine.size()).repeated(2) + message);
-  }
+  if (HasText()) pending_ += QString::fromUtf8(EndOfLine.data(), EndOfLine.size()).repeated(2);
+  pending_ += message;
+  if (isVisible()) Flush();
 }
 
 void WinErrList::EndList(const String& summary) {
-  if (!EditField1->document()->isEmpty()) {
+  if (HasText()) {
+    Flush();
     show();
   } else if (!summary.IsEmpty()) {
     WenlosHandyStuff::BeepBox(Quibbet(summary.ToUTF8()));
   }
+}
+
+QString WinErrList::Text() {
+  Flush();
+  return EditField1->toPlainText();
+}
+
+void WinErrList::showEvent(QShowEvent* event) {
+  Flush();
+  SpecialWindow::showEvent(event);
+}
+
+bool WinErrList::HasText() const { return !pending_.isEmpty() || !EditField1->document()->isEmpty(); }
+
+void WinErrList::Flush() {
+  if (pending_.isEmpty()) return;
+  QTextCursor end(EditField1->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(pending_);
+  pending_.clear();
 }

@@ -22,13 +22,22 @@ class WinErrList : public SpecialWindow {
   void ListError(const QString& message);
   // Shows the window when it holds anything; otherwise a non-empty summary goes to a beep box.
   void EndList(const String& summary);
+  // What the pane holds, messages not yet shown included.
+  QString Text();
 
   BlarghField* EditField1 = nullptr;
 
  protected:
   void Layout() override;
   void CreateControls() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void _CreateControls0();
+  bool HasText() const;
+  void Flush();
+
+  // Messages wait here while the window is hidden: laying the pane out for each one costs far more than
+  // the append, so the pane takes them in one go when it shows.
+  QString pending_;
 };

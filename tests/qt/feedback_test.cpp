@@ -7,7 +7,7 @@
 #include "helpers/WinErrList.h"
 
 namespace {
-QString PaneText() { return WinErrList::Shared()->EditField1->toPlainText(); }
+QString PaneText() { return WinErrList::Shared()->Text(); }
 
 // Starts every case from a fresh window, as after the user closed it.
 void Discard() {
@@ -59,7 +59,7 @@ class FeedbackTest : public QObject {
     QVERIFY(!WinErrList::Shared()->isVisible());
     WinErrList::Shared()->EndList(String("All files converted."));
     QVERIFY(WinErrList::Shared()->isVisible());
-    QCOMPARE(PaneText(), QStringLiteral("/tmp/a.txt: Can't read file\n\nKäse <b>.txt: not UTF-8"));
+    QCOMPARE(WinErrList::Shared()->EditField1->toPlainText(), QStringLiteral("/tmp/a.txt: Can't read file\n\nKäse <b>.txt: not UTF-8"));
     QCOMPARE(rec.boxes.size(), size_t{0});
   }
 
@@ -90,6 +90,14 @@ class FeedbackTest : public QObject {
     QCOMPARE(PaneText(), QString());
   }
 
+  void AMessageToAVisibleWindowShowsAtOnce() {
+    WinErrList* w = WinErrList::Shared();
+    w->ListError(QStringLiteral("one"));
+    w->EndList(String(""));
+    w->ListError(QStringLiteral("two"));
+    QCOMPARE(w->EditField1->toPlainText(), QStringLiteral("one\n\ntwo"));
+  }
+
   void ClosingDiscardsTheText() {
     WinErrList::Shared()->StartList();
     TallowbyStuff::LogErrWin(String("gone"));
@@ -104,7 +112,7 @@ class FeedbackTest : public QObject {
     w->StartList();
     for (int i = 0; i < 10000; ++i) w->ListError(QStringLiteral("message %1").arg(i));
     w->EndList(String(""));
-    const QStringList parts = PaneText().split(QStringLiteral("\n\n"));
+    const QStringList parts = w->EditField1->toPlainText().split(QStringLiteral("\n\n"));
     QCOMPARE(parts.size(), 10000);
     QCOMPARE(parts.first(), QStringLiteral("message 0"));
     QCOMPARE(parts.last(), QStringLiteral("message 9999"));
@@ -113,6 +121,7 @@ class FeedbackTest : public QObject {
   void SelectAllReachesTheEndOfMultiByteText() {
     BlarghField* pane = WinErrList::Shared()->EditField1;
     WinErrList::Shared()->ListError(QStringLiteral("日本語 😀 Grüße\n\nend"));
+    WinErrList::Shared()->EndList(String(""));
     QCOMPARE(pane->_editselectAll_Action(), false);
     QCOMPARE(pane->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'), pane->toPlainText());
   }
