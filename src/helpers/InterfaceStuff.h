@@ -19,9 +19,3 @@ void StrongIndex(QComboBox* popup, int32_t index);
 int32_t mid(int32_t a, int32_t b);
 
 }  // namespace InterfaceStuff
-
-namespace Logger {
-// A debug sink that does nothing.
-template <class T>
-inline void DebugMsg(const T&) {}
-}  // namespace Logger
