@@ -6,10 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLayout>
-#include <QMenuBar>
 #include <QResizeEvent>
-#include <QString>
 
 #include <algorithm>
 

@@ -7,7 +7,6 @@
 
 #include <QPalette>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTextCursor>
 
 WinErrList* WinErrList::Shared() {
