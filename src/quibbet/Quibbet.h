@@ -127,7 +127,7 @@ class Quibbet {
   // (2, 3 or 4); otherwise leaves the tags and answers 0. FF FE 00 00 reads as UTF-32LE.
   int EncodingReadBOM();
   // Sets the tags from the way an XML text begins (the autodetection table of XML 1.0, applied to
-  // the first four bytes, with any ASCII letter in place of "<?"); an ASCII-compatible start gives
+  // the first four bytes, any ASCII byte but 0 standing for "<" and "?"); an ASCII-compatible start gives
   // UTF-8, unless bytes above 127 there do not begin valid UTF-8, which gives 0 (as do EBCDIC and
   // the unusual UCS-4 byte orders).
   void EncodingXMLGuess();
