@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -311,7 +313,10 @@ bool RunIcu(IcuEnd& to, IcuEnd& from, std::string_view in, std::string& out) {
   };
 
   bool ok = true;
-  if (!from.fix.needed) {
+  bool remap = from.fix.needed && std::any_of(in.begin(), in.end(), [](char c) {
+    return c == '\x1A' || c == '\x1C' || c == '\x7F';
+  });
+  if (!remap) {
     ok = run(in.data(), in.data() + in.size(), true);
   } else {
     std::string chunk;
@@ -399,6 +404,341 @@ struct IconvEnd {
   }
 };
 
+
+// ---- Table-driven conversions for stateless encodings ----
+//
+// The tables are made once per encoding by running every byte (and every byte pair of the double-byte
+// encodings) through the ICU road above, so the fast road gives the same bytes and the same count.
+
+// One step of decoding: the UTF-8 it makes, the bytes it takes and the characters it replaced.
+struct Step {
+  uint32_t utf8 = 0;  // up to four bytes, first byte lowest; an index into `longOut` when isLong
+  uint8_t len = 0;
+  uint8_t used = 1;
+  uint8_t reps = 0;
+  uint8_t isLong = 0;
+};
+
+struct DecodeTable {
+  std::array<Step, 256> single;           // a byte alone, or a lead byte at the end of the text
+  std::array<int16_t, 256> pairIndex{};   // -1: the byte never takes the next one with it
+  std::vector<std::array<Step, 256>> pairs;
+  std::vector<std::string> longOut;
+  bool asciiIdentity = false;
+  size_t maxHighLen = 0;  // most UTF-8 bytes a step starting with a byte >= 0x80 makes
+  size_t maxLowLen = 0;
+};
+
+struct EncodeTable {
+  // Per BMP code point: 0 maps to `byte`, 1 replaced by `byte`, 2 needs the ICU road.
+  std::vector<uint8_t> byte, kind;
+};
+
+// The ICU road between an encoding and UTF-8, for building tables from small inputs.
+struct Road {
+  Counter counter;
+  IcuEnd legacy, utf8;
+  std::string out;
+
+  bool Open(const TextEncoding* e) {
+    return legacy.Open(e, &counter) && utf8.Open(Encodings::UTF8(), &counter);
+  }
+  int64_t Decode(std::string_view in) {
+    counter.n = 0;
+    out.clear();
+    RunIcu(utf8, legacy, in, out);
+    return counter.n;
+  }
+  int64_t Encode(std::string_view in) {
+    counter.n = 0;
+    out.clear();
+    RunIcu(legacy, utf8, in, out);
+    return counter.n;
+  }
+};
+
+bool StatelessIcu(const TextEncoding* e) {
+  if (e->icuName.empty() || IsUnicodeForm(e)) return false;
+  UConverterPtr cnv = OpenIcu(e->icuName);
+  if (!cnv) return false;
+  switch (ucnv_getType(cnv.get())) {
+    case UCNV_SBCS:
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII:
+      return true;
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+      return ucnv_getMaxCharSize(cnv.get()) <= 2;
+    default:
+      return false;
+  }
+}
+
+Step MakeStep(const std::string& out, int64_t reps, uint8_t used, std::vector<std::string>& longOut) {
+  Step s;
+  s.used = used;
+  s.reps = static_cast<uint8_t>(reps);
+  if (out.size() <= 4) {
+    s.len = static_cast<uint8_t>(out.size());
+    for (size_t i = 0; i < out.size(); ++i) s.utf8 |= uint32_t{static_cast<uint8_t>(out[i])} << (8 * i);
+  } else {
+    s.isLong = 1;
+    s.len = 0;
+    s.utf8 = static_cast<uint32_t>(longOut.size());
+    longOut.push_back(out);
+  }
+  return s;
+}
+
+std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
+  if (!StatelessIcu(e)) return nullptr;
+  Road road;
+  if (!road.Open(e)) return nullptr;
+  auto t = std::make_unique<DecodeTable>();
+  std::array<std::string, 256> alone;
+  std::array<int64_t, 256> aloneReps{};
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    aloneReps[b] = road.Decode(std::string_view(&c, 1));
+    alone[b] = road.out;
+    if (aloneReps[b] > 255) return nullptr;
+    t->single[b] = MakeStep(alone[b], aloneReps[b], 1, t->longOut);
+  }
+  t->pairIndex.fill(-1);
+  for (int a = 0; a < 256; ++a) {
+    if (aloneReps[a] == 0) continue;  // a byte that makes a character alone starts no pair
+    std::array<Step, 256> row;
+    bool anyPair = false;
+    for (int b = 0; b < 256; ++b) {
+      char two[2] = {static_cast<char>(a), static_cast<char>(b)};
+      int64_t reps = road.Decode(std::string_view(two, 2));
+      if (reps > 255) return nullptr;
+      std::string_view got = road.out;
+      bool twoSteps = reps == aloneReps[a] + aloneReps[b] && got.size() == alone[a].size() + alone[b].size() &&
+                      got.substr(0, alone[a].size()) == alone[a] && got.substr(alone[a].size()) == alone[b];
+      if (twoSteps) {
+        row[b] = t->single[a];  // the first byte is a step of its own; the second starts the next
+      } else {
+        row[b] = MakeStep(road.out, reps, 2, t->longOut);
+        anyPair = true;
+      }
+    }
+    if (anyPair) {
+      t->pairIndex[a] = static_cast<int16_t>(t->pairs.size());
+      t->pairs.push_back(row);
+    }
+  }
+  t->asciiIdentity = true;
+  for (int b = 0; b < 0x80; ++b) {
+    const Step& s = t->single[b];
+    if (t->pairIndex[b] >= 0 || s.isLong || s.len != 1 || s.reps || s.utf8 != static_cast<uint32_t>(b))
+      t->asciiIdentity = false;
+  }
+  auto lenOf = [&](const Step& s) { return s.isLong ? t->longOut[s.utf8].size() : size_t{s.len}; };
+  for (int b = 0; b < 256; ++b) {
+    size_t m = lenOf(t->single[b]);
+    if (t->pairIndex[b] >= 0)
+      for (const Step& s : t->pairs[static_cast<size_t>(t->pairIndex[b])]) m = std::max(m, lenOf(s));
+    size_t& slot = b < 0x80 ? t->maxLowLen : t->maxHighLen;
+    slot = std::max(slot, m);
+  }
+  return t;
+}
+
+std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
+  if (!StatelessIcu(e)) return nullptr;
+  Road road;
+  if (!road.Open(e)) return nullptr;
+  UConverterPtr probe = OpenIcu(e->icuName);
+  if (ucnv_getMaxCharSize(probe.get()) != 1) return nullptr;  // single-byte encodings only
+  auto t = std::make_unique<EncodeTable>();
+  t->byte.assign(0x10000, 0);
+  t->kind.assign(0x10000, 2);
+  for (uint32_t c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    char u[3];
+    size_t n;
+    if (c < 0x80) {
+      u[0] = static_cast<char>(c);
+      n = 1;
+    } else if (c < 0x800) {
+      u[0] = static_cast<char>(0xC0 | (c >> 6));
+      u[1] = static_cast<char>(0x80 | (c & 0x3F));
+      n = 2;
+    } else {
+      u[0] = static_cast<char>(0xE0 | (c >> 12));
+      u[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      u[2] = static_cast<char>(0x80 | (c & 0x3F));
+      n = 3;
+    }
+    int64_t reps = road.Encode(std::string_view(u, n));
+    if (road.out.size() == 1 && reps <= 1) {
+      t->byte[c] = static_cast<uint8_t>(road.out[0]);
+      t->kind[c] = static_cast<uint8_t>(reps);
+    }
+  }
+  return t;
+}
+
+// Tables live as long as the program, made on first use; nullptr where the ICU road must serve.
+template <class Table>
+const Table* CachedTable(const TextEncoding* e, std::unique_ptr<Table> (*build)(const TextEncoding*)) {
+  static std::mutex mutex;
+  static std::vector<std::pair<const TextEncoding*, std::unique_ptr<Table>>> tables;
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const auto& [enc, table] : tables)
+    if (enc == e) return table.get();
+  tables.emplace_back(e, build(e));
+  return tables.back().second.get();
+}
+
+// Output gathered in a small buffer and appended in pieces to a string reserved for the whole text,
+// so the result is neither zero-filled first nor copied when it grows.
+class Sink {
+ public:
+  explicit Sink(std::string& out) : out_(out) {}
+  ~Sink() { Flush(); }
+  // Room for at least kSlack more bytes at Here().
+  char* Here() { return buf_ + used_; }
+  void Advance(size_t n) {
+    used_ += n;
+    if (used_ > kSize) Flush();
+  }
+  void Append(std::string_view s) {
+    Flush();
+    out_.append(s);
+  }
+  void Flush() {
+    out_.append(buf_, used_);
+    used_ = 0;
+  }
+  static constexpr size_t kSlack = 16;
+
+ private:
+  static constexpr size_t kSize = 32768;
+  std::string& out_;
+  size_t used_ = 0;
+  char buf_[kSize + kSlack];
+};
+
+size_t CountHighBytes(std::string_view in) {
+  size_t n = 0, i = 0;
+  for (; i + 8 <= in.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, in.data() + i, 8);
+    n += static_cast<size_t>(__builtin_popcountll(w & 0x8080808080808080ull));
+  }
+  for (; i < in.size(); ++i) n += static_cast<uint8_t>(in[i]) >> 7;
+  return n;
+}
+
+template <bool kPairs>
+int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
+  size_t high = CountHighBytes(in);
+  out.reserve(out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
+  Sink sink(out);
+  int64_t reps = 0;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
+  const uint8_t* end = p + in.size();
+  while (p < end) {
+    if (t.asciiIdentity) {
+      while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull) break;
+        std::memcpy(sink.Here(), &w, 8);
+        sink.Advance(8);
+        p += 8;
+      }
+      if (p == end) break;
+    }
+    const Step* s = &t.single[*p];
+    if constexpr (kPairs) {
+      int16_t row = t.pairIndex[*p];
+      if (row >= 0 && end - p >= 2) s = &t.pairs[static_cast<size_t>(row)][p[1]];
+    }
+    if (__builtin_expect(s->isLong, 0)) {
+      sink.Append(t.longOut[s->utf8]);
+    } else {
+      std::memcpy(sink.Here(), &s->utf8, 4);
+      sink.Advance(s->len);
+    }
+    reps += s->reps;
+    p += s->used;
+  }
+  return reps;
+}
+
+int64_t Decode(const DecodeTable& t, std::string_view in, std::string& out) {
+  return t.pairs.empty() ? RunDecode<false>(t, in, out) : RunDecode<true>(t, in, out);
+}
+
+// The length of the well-formed UTF-8 character at p (at most three bytes), 0 when there is none.
+size_t Utf8BmpLength(const uint8_t* p, const uint8_t* end, uint32_t& c) {
+  uint8_t b = p[0];
+  if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+    c = (uint32_t{b} & 0x1F) << 6 | (p[1] & 0x3F);
+    return 2;
+  }
+  if (b >= 0xE0 && b < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+    c = (uint32_t{b} & 0x0F) << 12 | uint32_t{p[1] & 0x3Fu} << 6 | (p[2] & 0x3F);
+    if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) return 0;
+    return 3;
+  }
+  return 0;
+}
+
+// UTF-8 to a single-byte encoding. What the table cannot decide (characters beyond the BMP and
+// characters of several bytes) goes through `road` alone; from the first ill-formed byte on, the
+// rest of the text does, so that ICU sees broken input whole, as it would on its own.
+int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out, const std::function<int64_t(std::string_view, std::string&)>& road) {
+  out.reserve(out.size() + in.size());
+  Sink sink(out);
+  int64_t reps = 0;
+  const uint8_t* begin = reinterpret_cast<const uint8_t*>(in.data());
+  const uint8_t* p = begin;
+  const uint8_t* end = p + in.size();
+  const bool asciiIdentity = [&] {
+    for (uint32_t c = 0; c < 0x80; ++c)
+      if (t.kind[c] != 0 || t.byte[c] != c) return false;
+    return true;
+  }();
+  while (p < end) {
+    if (asciiIdentity) {
+      while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull) break;
+        std::memcpy(sink.Here(), &w, 8);
+        sink.Advance(8);
+        p += 8;
+      }
+      if (p == end) break;
+    }
+    uint32_t c = *p;
+    size_t n = c < 0x80 ? 1 : Utf8BmpLength(p, end, c);
+    if (n && t.kind[c] < 2) {
+      *sink.Here() = static_cast<char>(t.byte[c]);
+      sink.Advance(1);
+      reps += t.kind[c];
+      p += n;
+      continue;
+    }
+    std::string piece;
+    size_t take = n;
+    if (!n) {
+      // A four-byte character stands alone; anything else ill-formed sends the rest to ICU.
+      bool four = *p >= 0xF0 && *p < 0xF5 && end - p >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+                  (p[3] & 0xC0) == 0x80 && !(*p == 0xF0 && p[1] < 0x90) && !(*p == 0xF4 && p[1] >= 0x90);
+      take = four ? 4 : static_cast<size_t>(end - p);
+    }
+    reps += road(std::string_view(reinterpret_cast<const char*>(p), take), piece);
+    sink.Append(piece);
+    p += take;
+  }
+  return reps;
+}
+
 // ---- converters ----
 
 class IdentityConverter final : public TextConverter {
@@ -430,20 +770,31 @@ struct End {
 
 class PlatformConverter final : public TextConverter {
  public:
-  PlatformConverter(const TextEncoding* from, const TextEncoding* to) : TextConverter(from, to) {}
+  PlatformConverter(const TextEncoding* from, const TextEncoding* to, bool tables)
+      : TextConverter(from, to), tables_(tables) {}
 
   bool Open() {
     if (!src_.Open(from_, &counter_) || !dst_.Open(to_, &counter_)) return false;
     if (!src_.icu.cnv || !dst_.icu.cnv) {
       if (!utf8_.Open(Encodings::UTF8(), &counter_)) return false;
     }
+    if (tables_ && src_.icu.cnv && dst_.isUTF8) decodeTable_ = CachedTable(from_, BuildDecodeTable);
+    if (tables_ && src_.isUTF8 && dst_.icu.cnv) encodeTable_ = CachedTable(to_, BuildEncodeTable);
     return true;
   }
 
   std::string ConvertBytes(std::string_view in, int64_t* replaced) override {
     counter_.n = 0;
     std::string out;
-    if (src_.icu.cnv && dst_.icu.cnv) {
+    if (decodeTable_) {
+      counter_.n = Decode(*decodeTable_, in, out);
+    } else if (encodeTable_) {
+      counter_.n = Encode(*encodeTable_, in, out, [this](std::string_view piece, std::string& o) {
+        int64_t before = counter_.n;
+        RunIcu(dst_.icu, src_.icu, piece, o);
+        return counter_.n - before;
+      });
+    } else if (src_.icu.cnv && dst_.icu.cnv) {
       RunIcu(dst_.icu, src_.icu, in, out);
     } else {
       // Through UTF-8: at least one end is iconv.
@@ -464,6 +815,9 @@ class PlatformConverter final : public TextConverter {
   }
 
  private:
+  bool tables_;
+  const DecodeTable* decodeTable_ = nullptr;
+  const EncodeTable* encodeTable_ = nullptr;
   Counter counter_;
   End src_, dst_, utf8_;
 };
@@ -567,13 +921,23 @@ String TextConverter::convert(const String& text) {
   return String(ConvertBytes(text.View()), to_);
 }
 
-std::unique_ptr<TextConverter> GetTextConverter(const TextEncoding* from, const TextEncoding* to) {
+namespace {
+std::unique_ptr<TextConverter> MakeConverter(const TextEncoding* from, const TextEncoding* to, bool tables) {
   if (!from || !to) return nullptr;
   if (!from->CanConvert() || !to->CanConvert()) return nullptr;
   if (from == to) return std::make_unique<IdentityConverter>(from, to);
-  auto conv = std::make_unique<PlatformConverter>(from, to);
+  auto conv = std::make_unique<PlatformConverter>(from, to, tables);
   if (!conv->Open()) return nullptr;
   return conv;
+}
+}  // namespace
+
+std::unique_ptr<TextConverter> GetTextConverter(const TextEncoding* from, const TextEncoding* to) {
+  return MakeConverter(from, to, true);
+}
+
+std::unique_ptr<TextConverter> GetTableFreeTextConverter(const TextEncoding* from, const TextEncoding* to) {
+  return MakeConverter(from, to, false);
 }
 
 namespace Encodings {

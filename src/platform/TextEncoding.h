@@ -183,3 +183,6 @@ class TextConverter {
 // A converter from one encoding to the other, or nullptr when the platform cannot convert between them
 // (either is nil or has no converter in the needed direction).
 std::unique_ptr<TextConverter> GetTextConverter(const TextEncoding* from, const TextEncoding* to);
+// The same converter without the tables made from it for stateless encodings: every text goes through
+// the platform's converters, as a reference for the faster road.
+std::unique_ptr<TextConverter> GetTableFreeTextConverter(const TextEncoding* from, const TextEncoding* to);

@@ -1,0 +1,141 @@
+// The table-driven conversions against the platform converters they are made from: the same bytes and
+// the same count of replaced characters for every encoding of the list.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/TextEncoding.h"
+
+namespace {
+
+struct Converted {
+  std::string bytes;
+  int64_t replaced = 0;
+  bool operator==(const Converted&) const = default;
+};
+
+void PrintTo(const Converted& c, std::ostream* os) {
+  *os << testing::PrintToString(c.bytes) << " with " << c.replaced << " replaced";
+}
+
+Converted Convert(TextConverter& conv, const std::string& in) {
+  Converted c;
+  c.bytes = conv.ConvertBytes(in, &c.replaced);
+  return c;
+}
+
+// Every legacy encoding of the registry that the platform converts.
+std::vector<const TextEncoding*> Legacy() {
+  std::vector<const TextEncoding*> out;
+  for (uint32_t base = 0; base < 0x1000; ++base) {
+    const TextEncoding* e = GetTextEncoding(base);
+    if (e && e != Encodings::UTF8() && e->CanConvert() && base != 0x100) out.push_back(e);
+  }
+  return out;
+}
+
+std::string Utf8Of(uint32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+class FastConv : public testing::TestWithParam<const TextEncoding*> {};
+
+TEST_P(FastConv, DecodesEveryOneAndTwoByteTextAsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(e, Encodings::UTF8());
+  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
+  ASSERT_TRUE(fast && plain);
+  std::string all;
+  for (int a = 0; a < 256; ++a) {
+    std::string one(1, static_cast<char>(a));
+    all += one;
+    ASSERT_EQ(Convert(*fast, one), Convert(*plain, one)) << "byte " << a;
+    for (int b = 0; b < 256; ++b) {
+      std::string two = one + static_cast<char>(b);
+      ASSERT_EQ(Convert(*fast, two), Convert(*plain, two)) << "bytes " << a << " " << b;
+    }
+  }
+  EXPECT_EQ(Convert(*fast, all), Convert(*plain, all));
+}
+
+TEST_P(FastConv, DecodesRandomTextsAsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(e, Encodings::UTF8());
+  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
+  ASSERT_TRUE(fast && plain);
+  std::mt19937 rng(e->base);
+  for (int round = 0; round < 200; ++round) {
+    // Mostly high bytes, so that lead and trail bytes meet in every order; some texts long enough
+    // for the word-at-a-time path and the output pieces.
+    size_t n = round < 190 ? rng() % 64 : 100000 + rng() % 1000;
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t r = rng();
+      text += static_cast<char>(r % 4 == 0 ? 'a' + r % 26 : 0x80 | (r >> 8) % 128);
+      if (r % 7 == 0) text += static_cast<char>(r >> 16);
+    }
+    ASSERT_EQ(Convert(*fast, text), Convert(*plain, text)) << "round " << round;
+  }
+}
+
+TEST_P(FastConv, EncodesEveryCharacterAndBrokenUtf8AsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(Encodings::UTF8(), e);
+  auto plain = GetTableFreeTextConverter(Encodings::UTF8(), e);
+  ASSERT_TRUE(fast && plain);
+  std::string all;
+  for (uint32_t c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    std::string one = Utf8Of(c);
+    all += one;
+    ASSERT_EQ(Convert(*fast, one), Convert(*plain, one)) << "U+" << std::hex << c;
+  }
+  EXPECT_EQ(Convert(*fast, all), Convert(*plain, all));
+  const std::string texts[] = {
+      "abc\xF0\x9F\x98\x80" "def",  // beyond the BMP
+      "a\x80" "b", "\xC3", "x\xC3", "\xE2\x82", "\xED\xA0\x80z", "\xC0\xAF", "\xF4\x90\x80\x80", "\xF0\x9F\x98",
+      "caf\xC3\xA9\xFF\xC3\xA9", "e\xCC\x81" "A\xCC\x80" "o\xCC\x83",  // combining marks after base letters
+  };
+  for (const std::string& t : texts) EXPECT_EQ(Convert(*fast, t), Convert(*plain, t)) << testing::PrintToString(t);
+  std::mt19937 rng(e->base + 1);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    size_t n = rng() % 40;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t r = rng();
+      uint32_t c = r % 3 == 0 ? 0x20 + r % 0x60 : r % 3 == 1 ? 0xA0 + r % 0x300 : r % 0x3000;
+      if (c >= 0xD800 && c < 0xE000) c = 'x';
+      text += Utf8Of(c);
+      if (r % 53 == 0) text += static_cast<char>(0x80 | (r >> 20));  // a stray byte now and then
+    }
+    ASSERT_EQ(Convert(*fast, text), Convert(*plain, text)) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, FastConv, testing::ValuesIn(Legacy()),
+                         [](const testing::TestParamInfo<const TextEncoding*>& i) {
+                           std::string name;
+                           for (char c : i.param->internetName) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name + "_" + std::to_string(i.param->base);
+                         });
+
+}  // namespace
