@@ -2,6 +2,7 @@
 #include <array>
 
 #include "platform/String.h"
+#include "quibbet/Quibbet.h"
 
 namespace {
 
@@ -17,13 +18,6 @@ constexpr std::array<int8_t, 256> MakeBase64Table() {
   return t;
 }
 constexpr std::array<int8_t, 256> kBase64 = MakeBase64Table();
-
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -78,8 +72,8 @@ String DecodeQuotedPrintable(const String& text) {
       ++i;
       continue;
     }
-    if (i + 2 < n && HexValue(in[i + 1]) >= 0 && HexValue(in[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2])));
+    if (i + 2 < n && HexDigitValue(in[i + 1]) >= 0 && HexDigitValue(in[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(HexDigitValue(in[i + 1]) * 16 + HexDigitValue(in[i + 2])));
       i += 3;
       continue;
     }

@@ -19,17 +19,6 @@ bool MSR::AddFirst(std::string_view search, std::string_view replacement) {
   return dict_->SetIfAbsent(search, Quibbet(replacement));
 }
 
-namespace {
-
-int HexDigit(uint8_t b) {
-  if (b >= '0' && b <= '9') return b - '0';
-  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
-  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 size_t MSR::DecodeEntity(std::string_view text, char* utf8, size_t* utf8Length) {
   if (text.size() < 4 || text[0] != '&') return 0;
   if (text[1] != '#') {
@@ -53,7 +42,7 @@ size_t MSR::DecodeEntity(std::string_view text, char* utf8, size_t* utf8Length) 
   bool tooBig = false;
   for (; i < text.size(); ++i) {
     uint8_t b = static_cast<uint8_t>(text[i]);
-    int d = hex ? HexDigit(b) : (b >= '0' && b <= '9' ? b - '0' : -1);
+    int d = hex ? HexDigitValue(b) : (b >= '0' && b <= '9' ? b - '0' : -1);
     if (d < 0) break;
     value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
     if (value > 0x10FFFF) {

@@ -194,17 +194,6 @@ bool Quibbet::MidEquals(int64_t start, const Quibbet& other, bool lexical) const
   return BytesEqual(Bytes() + start - 1, other.Bytes(), other.bytes_.size(), lexical);
 }
 
-namespace {
-
-int HexDigit(uint8_t b) {
-  if (b >= '0' && b <= '9') return b - '0';
-  b = FoldASCII(b);
-  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 int64_t Quibbet::TextInteger(int64_t start, int64_t finish) const {
   int64_t from, to;
   if (!Span(Length(), start, finish, from, to)) return 0;
@@ -228,7 +217,7 @@ int64_t Quibbet::HexInteger(int64_t start, int64_t finish) const {
   const uint8_t* p = Bytes();
   while (from < to && IsWhite(p[from])) ++from;
   uint64_t v = 0;
-  for (int d; from < to && (d = HexDigit(p[from])) >= 0; ++from) {
+  for (int d; from < to && (d = HexDigitValue(p[from])) >= 0; ++from) {
     uint64_t digit = static_cast<uint64_t>(d);
     v = v > (uint64_t{INT64_MAX} - digit) / 16 ? uint64_t{INT64_MAX} : v * 16 + digit;
   }

@@ -191,6 +191,13 @@ class QuibbetSlider {
 };
 
 // Module functions.
+// The value of a hexadecimal digit (either case), -1 for any other byte.
+inline int HexDigitValue(uint8_t b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+  return -1;
+}
 inline bool IsEmpty(const Quibbet& q) { return q.Length() == 0; }
 // Present (not nil), possibly empty.
 inline bool Exists(const Quibbet& q) { return !q.IsNil(); }
