@@ -1,5 +1,6 @@
 #include "engine/UTFGuesser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,9 +14,9 @@ constexpr std::string_view kEncodingEq = "encoding=";
 
 // 1-based position of the first "encoding=" in the bytes, 0 when there is none. Looks for the rare
 // "=" first, so whole files are searched at memchr speed.
-int64_t FindEncodingEq(const uint8_t* p, size_t n) {
+int64_t FindEncodingEq(const uint8_t* p, size_t n, size_t firstEquals) {
   constexpr size_t kWord = kEncodingEq.size() - 1;  // "encoding" before the "="
-  size_t from = kWord;
+  size_t from = std::max(kWord, firstEquals);
   while (from < n) {
     const void* hit = std::memchr(p + from, '=', n - from);
     if (!hit) return 0;
@@ -98,11 +99,11 @@ bool UTFGuesser::ges(int utf, bool bigEndian) {
   return Test();
 }
 
-String UTFGuesser::XMLExtractEncodingDecl(const Quibbet& data, bool& isUTF) {
+String UTFGuesser::XMLExtractEncodingDecl(const Quibbet& data, bool& isUTF, size_t firstEquals) {
   isUTF = false;
   const uint8_t* p = data.Bytes();
   size_t n = static_cast<size_t>(data.Length());
-  int64_t at = FindEncodingEq(p, n);
+  int64_t at = FindEncodingEq(p, n, firstEquals);
   if (at <= 1) return String("");
   size_t quotePos = static_cast<size_t>(at - 1) + kEncodingEq.size();
   if (quotePos >= n || (p[quotePos] != '"' && p[quotePos] != '\'')) return String("");
@@ -124,7 +125,7 @@ String UTFGuesser::GuessSub() {
     return String("The text is ASCII.");
   }
   bool isUTF;
-  String decl = XMLExtractEncodingDecl(e, isUTF);
+  String decl = XMLExtractEncodingDecl(e, isUTF, scan.firstEquals);
   if (XML || !decl.IsEmpty()) {
     e.EncodingXMLGuess();
     if (!decl.IsEmpty() && EncodingFromName(decl)) return String("");

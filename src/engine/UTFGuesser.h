@@ -48,12 +48,13 @@ class UTFGuesser {
   // The entry of a declared encoding name, or the answer of Encoding; nullptr until then.
   BetterEncodingPtr Result;
 
-  // Counts of zero bytes at odd (first in a pair) and even (second) 1-based positions, and whether
-  // no byte is above 127: one pass over the bytes.
+  // Counts of zero bytes at odd (first in a pair) and even (second) 1-based positions, whether no
+  // byte is above 127, and the 0-based offset of the first "=" (n when there is none): one pass.
   struct ZeroScan {
     uint64_t first = 0;
     uint64_t second = 0;
     bool ascii = true;
+    size_t firstEquals = 0;
   };
   static ZeroScan ScanZeros(const uint8_t* bytes, size_t n);
   // Whether the data is valid in its tagged form: the answer of Quibbet::Verify() == 0, found faster.
@@ -68,8 +69,9 @@ class UTFGuesser {
   bool Test();
   bool ges(int utf, bool bigEndian);
   void XMLTest(const String& fileName);
-  // The name in the first `encoding="..."` (or single-quoted) of data; "" when there is none.
-  static String XMLExtractEncodingDecl(const Quibbet& data, bool& isUTF);
+  // The name in the first `encoding="..."` (or single-quoted) of data; "" when there is none. No "="
+  // comes before the 0-based offset firstEquals.
+  static String XMLExtractEncodingDecl(const Quibbet& data, bool& isUTF, size_t firstEquals = 0);
   String GuessSub();
   // Clears the form of e, reads a byte-order mark into its tags and drops the mark; answers whether
   // there was one.

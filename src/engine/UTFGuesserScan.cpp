@@ -7,8 +7,7 @@
 #include "engine/UTFGuesser.h"
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define TALLOWBY_GUESSER_X86 1
 #endif
 
@@ -18,26 +17,36 @@ UTFGuesser::ZeroScan UTFGuesser::ScanZeros(const uint8_t* p, size_t n) {
   typedef uint8_t Lanes __attribute__((vector_size(16)));
   constexpr size_t kLane = sizeof(Lanes);
   ZeroScan r;
+  r.firstEquals = n;
   Lanes orAll = {};
   size_t i = 0;
   while (n - i >= kLane) {
+    size_t start = i;
     size_t rounds = std::min<size_t>(255, (n - i) / kLane);
     Lanes zeros = {};
+    Lanes equals = {};
     for (size_t k = 0; k < rounds; ++k, i += kLane) {
       Lanes v;
       std::memcpy(&v, p + i, kLane);
       zeros -= reinterpret_cast<Lanes>(v == 0);
+      equals |= reinterpret_cast<Lanes>(v == '=');
       orAll |= v;
     }
     for (size_t j = 0; j < kLane; j += 2) {
       r.first += zeros[j];
       r.second += zeros[j + 1];
     }
+    if (r.firstEquals == n) {
+      uint8_t any = 0;
+      for (size_t j = 0; j < kLane; ++j) any |= equals[j];
+      if (any) r.firstEquals = static_cast<size_t>(static_cast<const uint8_t*>(std::memchr(p + start, '=', i - start)) - p);
+    }
   }
   uint8_t high = 0;
   for (size_t j = 0; j < kLane; ++j) high |= orAll[j];
   for (; i < n; ++i) {
     if (p[i] == 0) ++((i & 1) ? r.second : r.first);
+    if (p[i] == '=' && r.firstEquals == n) r.firstEquals = i;
     high |= p[i];
   }
   r.ascii = high < 0x80;
@@ -56,79 +65,88 @@ constexpr int8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTo
                  kTwoConts = static_cast<int8_t>(1 << 7);
 constexpr int8_t kCarry = kTooShort | kTooLong | kTwoConts;
 
-__attribute__((target("ssse3"))) inline __m128i CheckUTF8Block(__m128i in, __m128i prev) {
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  const __m128i byte1High = _mm_setr_epi8(
+#define TALLOWBY_AVX2 __attribute__((target("avx2")))
+
+// The 16-entry tables, the same in both halves of a register.
+TALLOWBY_AVX2 inline __m256i Table(__m128i t) { return _mm256_broadcastsi128_si256(t); }
+
+// The register of bytes N places back: the last N bytes of prev, then in.
+template <int N>
+TALLOWBY_AVX2 inline __m256i Back(__m256i in, __m256i prev) {
+  return _mm256_alignr_epi8(in, _mm256_permute2x128_si256(prev, in, 0x21), 16 - N);
+}
+
+TALLOWBY_AVX2 inline __m256i CheckUTF8Block(__m256i in, __m256i prev) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i byte1High = Table(_mm_setr_epi8(
       kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,  // ASCII first
       kTwoConts, kTwoConts, kTwoConts, kTwoConts,                                      // continuation
       kTooShort | kOverlong2, kTooShort,                                                // C_, D_
       kTooShort | kOverlong3 | kSurrogate,                                              // E_
-      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);                              // F_
+      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4));                             // F_
   const int8_t large = kCarry | kTooLarge | kTooLarge1000;
-  const __m128i byte1Low = _mm_setr_epi8(
+  const __m256i byte1Low = Table(_mm_setr_epi8(
       kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
-      large, large, large, large, large, large, large, large, large | kSurrogate, large, large);
-  const __m128i byte2High = _mm_setr_epi8(
+      large, large, large, large, large, large, large, large, large | kSurrogate, large, large));
+  const __m256i byte2High = Table(_mm_setr_epi8(
       kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
       kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,  // 80..8F
       kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,                   // 90..9F
       kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,                   // A0..AF
       kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,                   // B0..BF
-      kTooShort, kTooShort, kTooShort, kTooShort);
-  __m128i prev1 = _mm_alignr_epi8(in, prev, 15);
-  __m128i special = _mm_and_si128(
-      _mm_and_si128(_mm_shuffle_epi8(byte1High, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
-                    _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, nibble))),
-      _mm_shuffle_epi8(byte2High, _mm_and_si128(_mm_srli_epi16(in, 4), nibble)));
+      kTooShort, kTooShort, kTooShort, kTooShort));
+  __m256i prev1 = Back<1>(in, prev);
+  __m256i special = _mm256_and_si256(
+      _mm256_and_si256(_mm256_shuffle_epi8(byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+                       _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, nibble))),
+      _mm256_shuffle_epi8(byte2High, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble)));
   // Only the third byte after E0..EF and the fourth after F0..FF must be continuations here.
-  __m128i third = _mm_subs_epu8(_mm_alignr_epi8(in, prev, 14), _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
-  __m128i fourth = _mm_subs_epu8(_mm_alignr_epi8(in, prev, 13), _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
-  __m128i must = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
-  return _mm_xor_si128(must, special);
+  __m256i third = _mm256_subs_epu8(Back<2>(in, prev), _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  __m256i fourth = _mm256_subs_epu8(Back<3>(in, prev), _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  __m256i must = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_xor_si256(must, special);
 }
 
 // A lead byte among the last three of a block that needs more bytes than the block holds.
-__attribute__((target("ssse3"))) inline __m128i IncompleteAtEnd(__m128i in) {
-  const __m128i max = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
-                                    static_cast<char>(0xDF), static_cast<char>(0xBF));
-  return _mm_subs_epu8(in, max);
+TALLOWBY_AVX2 inline __m256i IncompleteAtEnd(__m256i in) {
+  const __m256i max = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
+                                       static_cast<char>(0xDF), static_cast<char>(0xBF));
+  return _mm256_subs_epu8(in, max);
 }
 
 struct UTF8Scan {
-  __m128i prev = _mm_setzero_si128();
-  __m128i error = _mm_setzero_si128();
-  __m128i incomplete = _mm_setzero_si128();
+  __m256i prev, error, incomplete;
 };
 
-__attribute__((target("ssse3"))) inline void UTF8Block(UTF8Scan& s, __m128i in) {
-  if (_mm_movemask_epi8(in) == 0) {
-    s.error = _mm_or_si128(s.error, s.incomplete);
-    s.incomplete = _mm_setzero_si128();
+TALLOWBY_AVX2 inline void UTF8Block(UTF8Scan& s, __m256i in) {
+  if (_mm256_movemask_epi8(in) == 0) {
+    s.error = _mm256_or_si256(s.error, s.incomplete);
+    s.incomplete = _mm256_setzero_si256();
   } else {
-    s.error = _mm_or_si128(s.error, CheckUTF8Block(in, s.prev));
+    s.error = _mm256_or_si256(s.error, CheckUTF8Block(in, s.prev));
     s.incomplete = IncompleteAtEnd(in);
   }
   s.prev = in;
 }
 
-inline bool NoError(__m128i error) { return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF; }
-
-__attribute__((target("ssse3"))) bool ValidUTF8(const uint8_t* p, size_t n) {
-  UTF8Scan s;
+TALLOWBY_AVX2 bool ValidUTF8(const uint8_t* p, size_t n) {
+  UTF8Scan s{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
   size_t i = 0;
-  while (i + 16 <= n) {
-    // Checked once per 64 bytes, so a bad text stops soon.
-    size_t stop = std::min(n & ~size_t{15}, i + 64);
-    for (; i < stop; i += 16) UTF8Block(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-    if (!NoError(s.error)) return false;
+  while (i + 32 <= n) {
+    // Checked once per 128 bytes, so a bad text stops soon.
+    size_t stop = std::min(n & ~size_t{31}, i + 128);
+    for (; i < stop; i += 32) UTF8Block(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+    if (!_mm256_testz_si256(s.error, s.error)) return false;
   }
   if (i < n) {
     // The zeros behind the last bytes read as ASCII, so a cut sequence shows as too short.
-    alignas(16) uint8_t last[16] = {};
+    alignas(32) uint8_t last[32] = {};
     std::memcpy(last, p + i, n - i);
-    UTF8Block(s, _mm_load_si128(reinterpret_cast<const __m128i*>(last)));
+    UTF8Block(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
   }
-  return NoError(_mm_or_si128(s.error, s.incomplete));
+  __m256i error = _mm256_or_si256(s.error, s.incomplete);
+  return _mm256_testz_si256(error, error);
 }
 
 // UTF-16: every low surrogate must follow a high one and every high one be followed by a low one.
@@ -192,8 +210,8 @@ bool ValidUTF32(const uint8_t* p, size_t n, bool bigEndian) {
   return true;
 }
 
-bool HasSSSE3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
+bool HasAVX2() {
+  static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 
@@ -206,7 +224,7 @@ bool UTFGuesser::IsValid(const Quibbet& data) {
   size_t n = static_cast<size_t>(data.Length());
   switch (data.UTF()) {
     case 8:
-      if (HasSSSE3()) return ValidUTF8(p, n);
+      if (HasAVX2()) return ValidUTF8(p, n);
       break;
     case 16: return ValidUTF16(p, n, data.BigEndian());
     case 32: return ValidUTF32(p, n, data.BigEndian());

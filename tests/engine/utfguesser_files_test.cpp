@@ -73,7 +73,9 @@ TEST_F(GuesserFiles, EachFileGivesItsVerdictEntryAndMessage) {
   }
   for (const auto& item : std::filesystem::directory_iterator(kDir)) {
     std::string name = item.path().filename().string();
-    if (name != "expected.tsv") EXPECT_TRUE(listed.count(name)) << name << " has no row in expected.tsv";
+    if (name != "expected.tsv") {
+      EXPECT_TRUE(listed.count(name)) << name << " has no row in expected.tsv";
+    }
   }
 }
 

@@ -23,11 +23,14 @@ TEST(ScanZeros, MatchesAPlainCount) {
         for (size_t i = 0; i < buf.size(); ++i) {
           uint32_t r = rng() % 100;
           buf[i] = r < static_cast<uint32_t>(density) ? 0 : static_cast<uint8_t>(1 + rng() % 126);
+          if (buf[i] == '=' && rng() % 64) buf[i] = '-';  // few, so the first one falls anywhere
         }
         if (density == 3 && len > 0) buf[offset + len - 1] = 0x80;  // a high byte only at the very end
         const uint8_t* p = buf.data() + offset;
         UTFGuesser::ZeroScan want;
+        want.firstEquals = len;
         for (size_t i = 0; i < len; ++i) {
+          if (p[i] == '=' && want.firstEquals == len) want.firstEquals = i;
           if (p[i] == 0) ++((i % 2 == 0) ? want.first : want.second);
           if (p[i] > 127) want.ascii = false;
         }
@@ -36,6 +39,7 @@ TEST(ScanZeros, MatchesAPlainCount) {
         EXPECT_EQ(got.first, want.first);
         EXPECT_EQ(got.second, want.second);
         EXPECT_EQ(got.ascii, want.ascii);
+        EXPECT_EQ(got.firstEquals, want.firstEquals);
       }
     }
   }
@@ -128,11 +132,11 @@ TEST(IsValid, AgreesWithVerifyOnRandomBytes) {
   }
 }
 
-// Every sequence of two or three bytes after a lead byte, inside a block and across the boundary
-// of two blocks, and at the very end.
+// Every sequence of two or three bytes after a lead byte: inside a register, across its halves and
+// across two registers, and at the very end.
 TEST(IsValid, AgreesWithVerifyOnEveryShortUTF8Sequence) {
   const Form utf8{8, true};
-  for (size_t offset : {3, 14, 37}) {
+  for (size_t offset : {3, 14, 30, 37}) {
     std::string s(40, 'a');
     for (int lead = 0x80; lead < 0x100; ++lead) {
       for (int second = 0; second < 0x100; ++second) {
