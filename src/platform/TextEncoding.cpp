@@ -626,7 +626,7 @@ size_t CountHighBytes(std::string_view in) {
   for (; i + 8 <= in.size(); i += 8) {
     uint64_t w;
     std::memcpy(&w, in.data() + i, 8);
-    n += static_cast<size_t>(__builtin_popcountll(w & 0x8080808080808080ull));
+    n += static_cast<size_t>((((w >> 7) & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56);
   }
   for (; i < in.size(); ++i) n += static_cast<uint8_t>(in[i]) >> 7;
   return n;
@@ -636,12 +636,16 @@ template <bool kPairs>
 int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
   size_t high = CountHighBytes(in);
   out.reserve(out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
+  std::array<const Step*, 256> rowOf{};
+  if constexpr (kPairs)
+    for (int b = 0; b < 256; ++b)
+      if (t.pairIndex[b] >= 0) rowOf[b] = t.pairs[static_cast<size_t>(t.pairIndex[b])].data();
   Sink sink(out);
   int64_t reps = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
   while (p < end) {
-    if (t.asciiIdentity) {
+    if (t.asciiIdentity && *p < 0x80) {
       while (end - p >= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
@@ -650,12 +654,22 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
         sink.Advance(8);
         p += 8;
       }
-      if (p == end) break;
+      while (p < end && *p < 0x80) {
+        *sink.Here() = static_cast<char>(*p++);
+        sink.Advance(1);
+      }
+      continue;
     }
-    const Step* s = &t.single[*p];
-    if constexpr (kPairs) {
-      int16_t row = t.pairIndex[*p];
-      if (row >= 0 && end - p >= 2) s = &t.pairs[static_cast<size_t>(row)][p[1]];
+    const Step* s;
+    const Step* row = kPairs ? rowOf[*p] : nullptr;
+    if (row && end - p >= 2) {
+      s = &row[p[1]];
+      // A branch rather than an add of s->used: the next byte's address need not wait for the table.
+      if (__builtin_expect(s->used == 2, 1)) p += 2;
+      else p += 1;
+    } else {
+      s = &t.single[*p];
+      p += 1;
     }
     if (__builtin_expect(s->isLong, 0)) {
       sink.Append(t.longOut[s->utf8]);
@@ -664,7 +678,6 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
       sink.Advance(s->len);
     }
     reps += s->reps;
-    p += s->used;
   }
   return reps;
 }
