@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-void ResizeLarge(std::string& s, size_t n) {
+void ReserveLarge(std::string& s, size_t n) {
   constexpr size_t kLarge = size_t{4} << 20;
   if (n < kLarge || n <= s.capacity()) {
-    s.resize(n);
+    s.reserve(n);
     return;
   }
   std::string fresh;
@@ -17,6 +17,10 @@ void ResizeLarge(std::string& s, size_t n) {
   uintptr_t end = (reinterpret_cast<uintptr_t>(fresh.data()) + n) & ~(kPage - 1);
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   fresh.assign(s);
-  fresh.resize(n);
   s.swap(fresh);
+}
+
+void ResizeLarge(std::string& s, size_t n) {
+  ReserveLarge(s, n);
+  s.resize(n);
 }

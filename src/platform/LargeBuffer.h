@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <string>
 
-// Resizes s to n bytes (new bytes zero), keeping its contents. A large buffer is first offered to the
-// kernel for huge pages: faulting in fresh memory 4 KiB at a time can cost more than converting it.
+// Makes room for n bytes in s, keeping its contents. A large buffer is first offered to the kernel for
+// huge pages: faulting in fresh memory 4 KiB at a time can cost more than converting it.
+void ReserveLarge(std::string& s, size_t n);
+
+// Resizes s to n bytes (new bytes zero), keeping its contents, with room made as ReserveLarge does.
 void ResizeLarge(std::string& s, size_t n);

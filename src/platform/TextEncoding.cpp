@@ -429,9 +429,16 @@ struct DecodeTable {
   size_t maxLowLen = 0;
 };
 
+// What one BMP code point becomes: len bytes (0: the ICU road decides) and whether it was replaced.
+struct EncodeStep {
+  uint8_t bytes[2];
+  uint8_t len;
+  uint8_t reps;
+};
+
 struct EncodeTable {
-  // Per BMP code point: 0 maps to `byte`, 1 replaced by `byte`, 2 needs the ICU road.
-  std::vector<uint8_t> byte, kind;
+  std::vector<EncodeStep> steps;  // by code point
+  bool asciiIdentity = false;
 };
 
 // The ICU road between an encoding and UTF-8, for building tables from small inputs.
@@ -549,11 +556,8 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
   if (!StatelessIcu(e)) return nullptr;
   Road road;
   if (!road.Open(e)) return nullptr;
-  UConverterPtr probe = OpenIcu(e->icuName);
-  if (ucnv_getMaxCharSize(probe.get()) != 1) return nullptr;  // single-byte encodings only
   auto t = std::make_unique<EncodeTable>();
-  t->byte.assign(0x10000, 0);
-  t->kind.assign(0x10000, 2);
+  t->steps.assign(0x10000, EncodeStep{{0, 0}, 0, 0});
   for (uint32_t c = 0; c < 0x10000; ++c) {
     if (c >= 0xD800 && c < 0xE000) continue;
     char u[3];
@@ -572,23 +576,31 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
       n = 3;
     }
     int64_t reps = road.Encode(std::string_view(u, n));
-    if (road.out.size() == 1 && reps <= 1) {
-      t->byte[c] = static_cast<uint8_t>(road.out[0]);
-      t->kind[c] = static_cast<uint8_t>(reps);
+    if (!road.out.empty() && road.out.size() <= 2 && reps <= 1) {
+      EncodeStep& step = t->steps[c];
+      step.len = static_cast<uint8_t>(road.out.size());
+      step.reps = static_cast<uint8_t>(reps);
+      std::memcpy(step.bytes, road.out.data(), road.out.size());
     }
+  }
+  t->asciiIdentity = true;
+  for (uint32_t c = 0; c < 0x80; ++c) {
+    const EncodeStep& step = t->steps[c];
+    if (step.len != 1 || step.reps || step.bytes[0] != c) t->asciiIdentity = false;
   }
   return t;
 }
 
 // Tables live as long as the program, made on first use; nullptr where the ICU road must serve.
+// Keyed by the ICU converter, which two encodings of the list may share.
 template <class Table>
 const Table* CachedTable(const TextEncoding* e, std::unique_ptr<Table> (*build)(const TextEncoding*)) {
   static std::mutex mutex;
-  static std::vector<std::pair<const TextEncoding*, std::unique_ptr<Table>>> tables;
+  static std::vector<std::pair<std::string, std::unique_ptr<Table>>> tables;
   std::lock_guard<std::mutex> lock(mutex);
-  for (const auto& [enc, table] : tables)
-    if (enc == e) return table.get();
-  tables.emplace_back(e, build(e));
+  for (const auto& [name, table] : tables)
+    if (name == e->icuName) return table.get();
+  tables.emplace_back(e->icuName, build(e));
   return tables.back().second.get();
 }
 
@@ -632,10 +644,27 @@ size_t CountHighBytes(std::string_view in) {
   return n;
 }
 
+// Copies the run of ASCII bytes at p, eight at a time while it can; answers where the run ends.
+const uint8_t* CopyAscii(const uint8_t* p, const uint8_t* end, Sink& sink) {
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (w & 0x8080808080808080ull) break;
+    std::memcpy(sink.Here(), &w, 8);
+    sink.Advance(8);
+    p += 8;
+  }
+  while (p < end && *p < 0x80) {
+    *sink.Here() = static_cast<char>(*p++);
+    sink.Advance(1);
+  }
+  return p;
+}
+
 template <bool kPairs>
 int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
   size_t high = CountHighBytes(in);
-  out.reserve(out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
+  ReserveLarge(out, out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
   std::array<const Step*, 256> rowOf{};
   if constexpr (kPairs)
     for (int b = 0; b < 256; ++b)
@@ -646,18 +675,7 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
   const uint8_t* end = p + in.size();
   while (p < end) {
     if (t.asciiIdentity && *p < 0x80) {
-      while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ull) break;
-        std::memcpy(sink.Here(), &w, 8);
-        sink.Advance(8);
-        p += 8;
-      }
-      while (p < end && *p < 0x80) {
-        *sink.Here() = static_cast<char>(*p++);
-        sink.Advance(1);
-      }
+      p = CopyAscii(p, end, sink);
       continue;
     }
     const Step* s;
@@ -701,39 +719,29 @@ size_t Utf8BmpLength(const uint8_t* p, const uint8_t* end, uint32_t& c) {
   return 0;
 }
 
-// UTF-8 to a single-byte encoding. What the table cannot decide (characters beyond the BMP and
+// UTF-8 to an encoding of one or two bytes a character. What the table cannot decide (characters beyond the BMP and
 // characters of several bytes) goes through `road` alone; from the first ill-formed byte on, the
 // rest of the text does, so that ICU sees broken input whole, as it would on its own.
-int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out, const std::function<int64_t(std::string_view, std::string&)>& road) {
-  out.reserve(out.size() + in.size());
+int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
+               const std::function<int64_t(std::string_view, std::string&)>& road) {
+  // Two bytes at most for every one to three bytes of UTF-8.
+  ReserveLarge(out, out.size() + in.size() + CountHighBytes(in));
   Sink sink(out);
   int64_t reps = 0;
-  const uint8_t* begin = reinterpret_cast<const uint8_t*>(in.data());
-  const uint8_t* p = begin;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
-  const bool asciiIdentity = [&] {
-    for (uint32_t c = 0; c < 0x80; ++c)
-      if (t.kind[c] != 0 || t.byte[c] != c) return false;
-    return true;
-  }();
   while (p < end) {
-    if (asciiIdentity) {
-      while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ull) break;
-        std::memcpy(sink.Here(), &w, 8);
-        sink.Advance(8);
-        p += 8;
-      }
-      if (p == end) break;
+    if (t.asciiIdentity && *p < 0x80) {
+      p = CopyAscii(p, end, sink);
+      continue;
     }
     uint32_t c = *p;
     size_t n = c < 0x80 ? 1 : Utf8BmpLength(p, end, c);
-    if (n && t.kind[c] < 2) {
-      *sink.Here() = static_cast<char>(t.byte[c]);
-      sink.Advance(1);
-      reps += t.kind[c];
+    if (n && t.steps[c].len) {
+      const EncodeStep& step = t.steps[c];
+      std::memcpy(sink.Here(), step.bytes, 2);
+      sink.Advance(step.len);
+      reps += step.reps;
       p += n;
       continue;
     }

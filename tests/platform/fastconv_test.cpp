@@ -122,8 +122,10 @@ TEST_P(FastConv, EncodesEveryCharacterAndBrokenUtf8AsThePlatformDoes) {
     size_t n = rng() % 40;
     for (size_t i = 0; i < n; ++i) {
       uint32_t r = rng();
-      uint32_t c = r % 3 == 0 ? 0x20 + r % 0x60 : r % 3 == 1 ? 0xA0 + r % 0x300 : r % 0x3000;
-      if (c >= 0xD800 && c < 0xE000) c = 'x';
+      // ASCII, European letters, combining marks, CJK, half- and full-width forms.
+      static const uint32_t kRanges[][2] = {{0x20, 0x60}, {0xA0, 0x460}, {0x300, 0x70}, {0x3000, 0x7000}, {0xFF00, 0xF0}};
+      const auto& range = kRanges[r % 5];
+      uint32_t c = range[0] + (r >> 3) % range[1];
       text += Utf8Of(c);
       if (r % 53 == 0) text += static_cast<char>(0x80 | (r >> 20));  // a stray byte now and then
     }
