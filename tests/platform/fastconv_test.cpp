@@ -27,12 +27,12 @@ Converted Convert(TextConverter& conv, const std::string& in) {
   return c;
 }
 
-// Every legacy encoding of the registry that the platform converts.
+// Every legacy encoding of the registry that ICU converts (the tables are made from ICU alone).
 std::vector<const TextEncoding*> Legacy() {
   std::vector<const TextEncoding*> out;
   for (uint32_t base = 0; base < 0x1000; ++base) {
     const TextEncoding* e = GetTextEncoding(base);
-    if (e && e != Encodings::UTF8() && e->CanConvert() && base != 0x100) out.push_back(e);
+    if (e && base != 0x100 && !e->icuName.empty() && e->CanConvert()) out.push_back(e);
   }
   return out;
 }
