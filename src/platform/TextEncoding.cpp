@@ -412,7 +412,7 @@ struct IconvEnd {
 
 // One step of decoding: the UTF-8 it makes, the bytes it takes and the characters it replaced.
 struct Step {
-  uint32_t utf8 = 0;  // up to four bytes, first byte lowest; an index into `longOut` when isLong
+  uint32_t utf8 = 0;  // up to four bytes in memory order; an index into `longOut` when isLong
   uint8_t len = 0;
   uint8_t used = 1;
   uint8_t reps = 0;
@@ -487,7 +487,7 @@ Step MakeStep(const std::string& out, int64_t reps, uint8_t used, std::vector<st
   s.reps = static_cast<uint8_t>(reps);
   if (out.size() <= 4) {
     s.len = static_cast<uint8_t>(out.size());
-    for (size_t i = 0; i < out.size(); ++i) s.utf8 |= uint32_t{static_cast<uint8_t>(out[i])} << (8 * i);
+    std::memcpy(&s.utf8, out.data(), out.size());
   } else {
     s.isLong = 1;
     s.len = 0;
@@ -719,9 +719,9 @@ size_t Utf8BmpLength(const uint8_t* p, const uint8_t* end, uint32_t& c) {
   return 0;
 }
 
-// UTF-8 to an encoding of one or two bytes a character. What the table cannot decide (characters beyond the BMP and
-// characters of several bytes) goes through `road` alone; from the first ill-formed byte on, the
-// rest of the text does, so that ICU sees broken input whole, as it would on its own.
+// UTF-8 to an encoding of one or two bytes a character. A character the table cannot decide (beyond
+// the BMP, or more than two bytes long in the target) goes through `road` alone; from the first
+// ill-formed byte on, the rest of the text does, so that ICU sees broken input whole, as on its own.
 int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
                const std::function<int64_t(std::string_view, std::string&)>& road) {
   // Two bytes at most for every one to three bytes of UTF-8.
