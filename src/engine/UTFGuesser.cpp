@@ -86,7 +86,7 @@ bool UTFGuesser::DropBOM() {
 }
 
 bool UTFGuesser::Test() {
-  int64_t v = IsValid(e) ? 0 : e.Verify();
+  int64_t v = e.Verify();
   if (v > BestPos) {
     BestPos = v;
     BestName = BetterEncodingStuff::EncodingName(e);

@@ -57,7 +57,7 @@ class UTFGuesser {
     size_t firstEquals = 0;
   };
   static ZeroScan ScanZeros(const uint8_t* bytes, size_t n);
-  // Whether the data is valid in its tagged form: the answer of Quibbet::Verify() == 0, found faster.
+  // Whether the data is valid in its tagged form: Quibbet::Verify() == 0.
   static bool IsValid(const Quibbet& data);
 
  private:

@@ -539,12 +539,125 @@ size_t CheckUTF8Precise(const uint8_t* s, size_t n, size_t i) {
   return kOk;
 }
 
-// Index of the first bad byte, or kOk. Blocks of 16 ASCII bytes are skipped; other blocks run
-// through the state machine. Only when it fails is the place found, by decoding from the start of
+// --- Validity in vector registers ------------------------------------------------------------
+// Each answers only how far the text is surely valid: an index at a character boundary up to which
+// nothing is wrong. The scalar checks go on from there and find the exact place of a fault.
+
+#if defined(__SSE2__)
+inline __m128i Bytes16(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+
+// The bytes N places back: the last N bytes of prev, then in.
+template <int N>
+inline __m128i Back(__m128i in, __m128i prev) {
+  return _mm_or_si128(_mm_slli_si128(in, N), _mm_srli_si128(prev, 16 - N));
+}
+
+// Nonzero lanes where a byte of in, after prev, breaks a rule of UTF-8. A sequence still open at
+// the end of in is not an error here.
+inline __m128i UTF8Errors(__m128i in, __m128i prev) {
+  __m128i p1 = Back<1>(in, prev), p2 = Back<2>(in, prev), p3 = Back<3>(in, prev);
+  // A continuation byte exactly where a lead 1, 2 or 3 bytes back asks for one.
+  __m128i must = _mm_or_si128(_mm_or_si128(_mm_subs_epu8(p1, Bytes16(0xBF)), _mm_subs_epu8(p2, Bytes16(0xDF))),
+                              _mm_subs_epu8(p3, Bytes16(0xEF)));
+  __m128i free = _mm_cmpeq_epi8(must, _mm_setzero_si128());
+  __m128i cont = _mm_cmplt_epi8(in, Bytes16(0xC0));  // 80..BF, as signed bytes
+  __m128i err = _mm_cmpeq_epi8(cont, free);
+  // C0, C1 and F5..FF never occur.
+  err = _mm_or_si128(err, _mm_cmpeq_epi8(_mm_and_si128(in, Bytes16(0xFE)), Bytes16(0xC0)));
+  err = _mm_or_si128(err, _mm_cmpeq_epi8(_mm_max_epu8(in, Bytes16(0xF5)), in));
+  // The second byte after E0 (overlong), ED (surrogate), F0 (overlong) and F4 (above 10FFFF).
+  err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xE0)), _mm_cmplt_epi8(in, Bytes16(0xA0))));
+  err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xED)), _mm_cmpgt_epi8(in, Bytes16(0x9F))));
+  err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xF0)), _mm_cmplt_epi8(in, Bytes16(0x90))));
+  err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xF4)), _mm_cmpgt_epi8(in, Bytes16(0x8F))));
+  return err;
+}
+
+size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
+  // Lanes of a lead among the last three bytes that needs bytes beyond them.
+  const __m128i openMax = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
+                                        static_cast<char>(0xDF), static_cast<char>(0xBF));
+  __m128i prev = _mm_setzero_si128();
+  bool open = false;
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    auto load = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k)); };
+    __m128i a = load(0), b = load(16), c = load(32), d = load(48);
+    if (!_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
+      if (open) break;
+    } else {
+      __m128i err = _mm_or_si128(_mm_or_si128(UTF8Errors(a, prev), UTF8Errors(b, a)),
+                                 _mm_or_si128(UTF8Errors(c, b), UTF8Errors(d, c)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(err, _mm_setzero_si128())) != 0xFFFF) break;
+      open = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(d, openMax), _mm_setzero_si128())) != 0xFFFF;
+    }
+    prev = d;
+  }
+  // Back to the lead of a sequence that the bytes from i may still finish.
+  for (size_t k = 1; k <= 3 && k <= i; ++k)
+    if (!IsCont(s[i - k])) return i - k;
+  return i;
+}
+
+// UTF-16: every low surrogate follows a high one and every high one is followed by a low one. The
+// high bytes of 16 units become two bit masks, high and low surrogates; the low mask must be the
+// high mask moved on by one unit.
+template <bool BE>
+size_t ValidUTF16Prefix(const uint8_t* s, size_t n) {
+  const __m128i top = Bytes16(0xFC);
+  unsigned carry = 0;  // the unit before was a high surrogate
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+    __m128i ha = BE ? _mm_and_si128(a, _mm_set1_epi16(0x00FF)) : _mm_srli_epi16(a, 8);
+    __m128i hb = BE ? _mm_and_si128(b, _mm_set1_epi16(0x00FF)) : _mm_srli_epi16(b, 8);
+    __m128i h = _mm_and_si128(_mm_packus_epi16(ha, hb), top);
+    unsigned hi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(h, Bytes16(0xD8))));
+    unsigned lo = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(h, Bytes16(0xDC))));
+    if ((((hi << 1) | carry) & 0xFFFF) != lo) break;
+    carry = hi >> 15;
+  }
+  return carry ? i - 2 : i;
+}
+
+// UTF-32: no unit above 10FFFF, none a surrogate.
+template <bool BE>
+size_t ValidUTF32Prefix(const uint8_t* s, size_t n) {
+  const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i max = _mm_set1_epi32(static_cast<int>(0x10FFFFu ^ 0x80000000u));
+  const __m128i surrogateBits = _mm_set1_epi32(static_cast<int>(0xFFFFF800u));
+  const __m128i surrogate = _mm_set1_epi32(0xD800);
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m128i bad = _mm_setzero_si128();
+    for (size_t k = 0; k < 64; k += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k));
+      if constexpr (BE) {
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+      }
+      bad = _mm_or_si128(bad, _mm_cmpgt_epi32(_mm_xor_si128(v, flip), max));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(v, surrogateBits), surrogate));
+    }
+    if (_mm_movemask_epi8(bad)) break;
+  }
+  return i;
+}
+#else
+size_t ValidUTF8Prefix(const uint8_t*, size_t) { return 0; }
+template <bool BE>
+size_t ValidUTF16Prefix(const uint8_t*, size_t) { return 0; }
+template <bool BE>
+size_t ValidUTF32Prefix(const uint8_t*, size_t) { return 0; }
+#endif
+
+// Index of the first bad byte, or kOk. After the vector check, blocks of 16 ASCII bytes are
+// skipped; other blocks run through the state machine. Only when it fails is the place found, by decoding from the start of
 // the sequence in which the block began.
 size_t CheckUTF8(const uint8_t* s, size_t n) {
   uint64_t state = dfa::kAcc;
-  size_t i = 0;
+  size_t i = ValidUTF8Prefix(s, n);
   auto fail = [&](size_t blockStart) {
     // Mid-sequence at the block's start: its lead is the last byte before that is no continuation.
     size_t start = blockStart;
@@ -599,6 +712,7 @@ size_t Check(const uint8_t* s, size_t n) {
   } else if constexpr (Is16(F)) {
     constexpr bool BE = F == Form::UTF16BE;
     size_t even = n & ~size_t{1};
+    i = ValidUTF16Prefix<BE>(s, even);
     while (i < even) {
 #if defined(__SSE2__)
       if (i + 16 <= even && !HasSurrogate(LoadUnits<BE>(s + i))) {
@@ -618,6 +732,7 @@ size_t Check(const uint8_t* s, size_t n) {
   } else {
     constexpr bool BE = F == Form::UTF32BE;
     size_t whole = n & ~size_t{3};
+    i = ValidUTF32Prefix<BE>(s, whole);
     for (; i < whole; i += 4) {
       uint32_t v = Load32<BE>(s + i);
       if (v > 0x10FFFF || (v & 0xFFFFF800) == 0xD800) return i;

@@ -1,5 +1,6 @@
 // The guesser's fast scans against plain references: the zero-byte count against a loop, and the
-// validity of each UTF form against Quibbet::Verify, on valid, damaged and random texts.
+// validity check of each UTF form, Quibbet::Verify, against a plain decoder on valid, damaged and
+// random texts.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -92,18 +93,58 @@ void Damage(std::string& s, std::mt19937& rng) {
   }
 }
 
+// The 1-based position of the first bad byte in the form, 0 when there is none, one unit at a time.
+int64_t PlainFirstBad(const std::string& bytes, const Form& f) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t n = bytes.size(), i = 0;
+  auto unit16 = [&](size_t k) { return f.bigEndian ? (p[k] << 8) | p[k + 1] : (p[k + 1] << 8) | p[k]; };
+  while (i < n) {
+    size_t len = 0;
+    if (f.utf == 8) {
+      uint8_t c = p[i];
+      uint8_t lo = 0x80, hi = 0xBF;
+      if (c < 0x80) len = 1;
+      else if (c >= 0xC2 && c <= 0xDF) len = 2;
+      else if (c >= 0xE0 && c <= 0xEF) len = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+      else if (c >= 0xF0 && c <= 0xF4) len = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+      if (len == 0 || i + len > n) return static_cast<int64_t>(i) + 1;
+      for (size_t k = 1; k < len; ++k)
+        if (p[i + k] < (k == 1 ? lo : 0x80) || p[i + k] > (k == 1 ? hi : 0xBF)) return static_cast<int64_t>(i) + 1;
+    } else if (f.utf == 16) {
+      if (i + 2 > n) return static_cast<int64_t>(i) + 1;
+      unsigned u = unit16(i);
+      len = 2;
+      if (u >= 0xDC00 && u <= 0xDFFF) return static_cast<int64_t>(i) + 1;
+      if (u >= 0xD800 && u <= 0xDBFF) {
+        if (i + 4 > n || (unit16(i + 2) & 0xFC00) != 0xDC00) return static_cast<int64_t>(i) + 1;
+        len = 4;
+      }
+    } else {
+      if (i + 4 > n) return static_cast<int64_t>(i) + 1;
+      uint32_t v = f.bigEndian ? (uint32_t{p[i]} << 24) | (p[i + 1] << 16) | (p[i + 2] << 8) | p[i + 3]
+                               : (uint32_t{p[i + 3]} << 24) | (p[i + 2] << 16) | (p[i + 1] << 8) | p[i];
+      if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return static_cast<int64_t>(i) + 1;
+      len = 4;
+    }
+    i += len;
+  }
+  return 0;
+}
+
 void ExpectSameAsVerify(const std::string& bytes, const Form& f) {
   // A fresh buffer of exactly the size, so a read past the end shows under the sanitizer.
   Quibbet q(std::string(bytes.data(), bytes.size()), f.utf, f.bigEndian);
-  bool want = q.Verify() == 0;
-  if (UTFGuesser::IsValid(q) != want) {
+  int64_t want = PlainFirstBad(bytes, f);
+  int64_t got = q.Verify();
+  if (got != want || UTFGuesser::IsValid(q) != (want == 0)) {
     std::string hex;
     for (unsigned char c : bytes) hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15], hex += ' ';
-    ADD_FAILURE() << "UTF-" << f.utf << (f.bigEndian ? "" : "-LE") << " expected " << want << ": " << hex;
+    ADD_FAILURE() << "UTF-" << f.utf << (f.bigEndian ? "" : "-LE") << " expected " << want << ", got " << got
+                  << ": " << hex;
   }
 }
 
-TEST(IsValid, AgreesWithVerifyOnValidAndDamagedTexts) {
+TEST(Verify, AgreesWithAPlainDecoderOnValidAndDamagedTexts) {
   std::mt19937 rng(11);
   for (int round = 0; round < 4000; ++round) {
     std::u32string text;
@@ -122,22 +163,22 @@ TEST(IsValid, AgreesWithVerifyOnValidAndDamagedTexts) {
   }
 }
 
-TEST(IsValid, AgreesWithVerifyOnRandomBytes) {
+TEST(Verify, AgreesWithAPlainDecoderOnRandomBytes) {
   std::mt19937 rng(12);
   for (int round = 0; round < 20000; ++round) {
-    std::string s(rng() % 70, '\0');
+    std::string s(rng() % 200, '\0');
     for (char& c : s) c = static_cast<char>(rng() % 3 == 0 ? rng() : 0x20 + rng() % 0x5F);
     for (const Form& f : kForms) ExpectSameAsVerify(s, f);
     if (HasFailure()) return;
   }
 }
 
-// Every sequence of two or three bytes after a lead byte: inside a register, across its halves and
-// across two registers, and at the very end.
-TEST(IsValid, AgreesWithVerifyOnEveryShortUTF8Sequence) {
+// Every sequence of two or three bytes after a lead byte: inside a register, across registers and
+// blocks of them, and at the very end.
+TEST(Verify, AgreesWithAPlainDecoderOnEveryShortUTF8Sequence) {
   const Form utf8{8, true};
-  for (size_t offset : {3, 14, 30, 37}) {
-    std::string s(40, 'a');
+  for (size_t offset : {3, 14, 30, 37, 61, 62, 63, 77, 126}) {
+    std::string s(130, 'a');
     for (int lead = 0x80; lead < 0x100; ++lead) {
       for (int second = 0; second < 0x100; ++second) {
         s[offset] = static_cast<char>(lead);
