@@ -573,22 +573,38 @@ inline __m128i UTF8Errors(__m128i in, __m128i prev) {
   return err;
 }
 
+// UTF8Errors for bytes that have no lead of three or four bytes in them or in the 3 bytes before.
+inline __m128i UTF8ErrorsNarrow(__m128i in, __m128i prev) {
+  __m128i free = _mm_cmpeq_epi8(_mm_subs_epu8(Back<1>(in, prev), Bytes16(0xBF)), _mm_setzero_si128());
+  __m128i err = _mm_cmpeq_epi8(_mm_cmplt_epi8(in, Bytes16(0xC0)), free);
+  return _mm_or_si128(err, _mm_cmpeq_epi8(_mm_and_si128(in, Bytes16(0xFE)), Bytes16(0xC0)));
+}
+
 size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
   // Lanes of a lead among the last three bytes that needs bytes beyond them.
   const __m128i openMax = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
                                         static_cast<char>(0xDF), static_cast<char>(0xBF));
   __m128i prev = _mm_setzero_si128();
   bool open = false;
+  bool wide = false;  // the block before had a lead of three or four bytes
   size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     auto load = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k)); };
     __m128i a = load(0), b = load(16), c = load(32), d = load(48);
     if (!_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
       if (open) break;
+      wide = false;
     } else {
-      __m128i err = _mm_or_si128(_mm_or_si128(UTF8Errors(a, prev), UTF8Errors(b, a)),
-                                 _mm_or_si128(UTF8Errors(c, b), UTF8Errors(d, c)));
+      // Text of Latin, Greek or Cyrillic letters mostly has two-byte sequences only.
+      __m128i top = _mm_max_epu8(_mm_max_epu8(a, b), _mm_max_epu8(c, d));
+      bool narrow =
+          !wide && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(top, Bytes16(0xDF)), _mm_setzero_si128())) == 0xFFFF;
+      __m128i err = narrow ? _mm_or_si128(_mm_or_si128(UTF8ErrorsNarrow(a, prev), UTF8ErrorsNarrow(b, a)),
+                                          _mm_or_si128(UTF8ErrorsNarrow(c, b), UTF8ErrorsNarrow(d, c)))
+                           : _mm_or_si128(_mm_or_si128(UTF8Errors(a, prev), UTF8Errors(b, a)),
+                                          _mm_or_si128(UTF8Errors(c, b), UTF8Errors(d, c)));
       if (_mm_movemask_epi8(_mm_cmpeq_epi8(err, _mm_setzero_si128())) != 0xFFFF) break;
+      wide = !narrow;
       open = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(d, openMax), _mm_setzero_si128())) != 0xFFFF;
     }
     prev = d;
@@ -653,8 +669,8 @@ size_t ValidUTF32Prefix(const uint8_t*, size_t) { return 0; }
 #endif
 
 // Index of the first bad byte, or kOk. After the vector check, blocks of 16 ASCII bytes are
-// skipped; other blocks run through the state machine. Only when it fails is the place found, by decoding from the start of
-// the sequence in which the block began.
+// skipped; other blocks run through the state machine. Only when it fails is the place found, by
+// decoding from the start of the sequence in which the block began.
 size_t CheckUTF8(const uint8_t* s, size_t n) {
   uint64_t state = dfa::kAcc;
   size_t i = ValidUTF8Prefix(s, n);
