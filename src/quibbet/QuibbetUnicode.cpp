@@ -553,32 +553,45 @@ inline __m128i Back(__m128i in, __m128i prev) {
 }
 
 // Nonzero lanes where a byte of in, after prev, breaks a rule of UTF-8. A sequence still open at
-// the end of in is not an error here.
+// the end of in is not an error here. Narrower checks serve blocks without some lead bytes: Wide
+// when leads of three or four bytes occur in them or the 3 bytes before, Special when E0, ED, F0 or
+// F4 may come before a byte, or F5..FF occur.
+template <bool Wide, bool Special>
 inline __m128i UTF8Errors(__m128i in, __m128i prev) {
-  __m128i p1 = Back<1>(in, prev), p2 = Back<2>(in, prev), p3 = Back<3>(in, prev);
+  __m128i p1 = Back<1>(in, prev);
   // A continuation byte exactly where a lead 1, 2 or 3 bytes back asks for one.
-  __m128i must = _mm_or_si128(_mm_or_si128(_mm_subs_epu8(p1, Bytes16(0xBF)), _mm_subs_epu8(p2, Bytes16(0xDF))),
-                              _mm_subs_epu8(p3, Bytes16(0xEF)));
+  __m128i must = _mm_subs_epu8(p1, Bytes16(0xBF));
+  if constexpr (Wide)
+    must = _mm_or_si128(must, _mm_or_si128(_mm_subs_epu8(Back<2>(in, prev), Bytes16(0xDF)),
+                                           _mm_subs_epu8(Back<3>(in, prev), Bytes16(0xEF))));
   __m128i free = _mm_cmpeq_epi8(must, _mm_setzero_si128());
   __m128i cont = _mm_cmplt_epi8(in, Bytes16(0xC0));  // 80..BF, as signed bytes
   __m128i err = _mm_cmpeq_epi8(cont, free);
-  // C0, C1 and F5..FF never occur.
+  // C0 and C1 never occur, nor F5..FF.
   err = _mm_or_si128(err, _mm_cmpeq_epi8(_mm_and_si128(in, Bytes16(0xFE)), Bytes16(0xC0)));
-  err = _mm_or_si128(err, _mm_cmpeq_epi8(_mm_max_epu8(in, Bytes16(0xF5)), in));
-  // The second byte after E0 (overlong), ED (surrogate), F0 (overlong) and F4 (above 10FFFF).
-  err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xE0)), _mm_cmplt_epi8(in, Bytes16(0xA0))));
-  err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xED)), _mm_cmpgt_epi8(in, Bytes16(0x9F))));
-  err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xF0)), _mm_cmplt_epi8(in, Bytes16(0x90))));
-  err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xF4)), _mm_cmpgt_epi8(in, Bytes16(0x8F))));
+  if constexpr (Special) {
+    err = _mm_or_si128(err, _mm_cmpeq_epi8(_mm_max_epu8(in, Bytes16(0xF5)), in));
+    // The second byte after E0 (overlong), ED (surrogate), F0 (overlong) and F4 (above 10FFFF).
+    err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xE0)), _mm_cmplt_epi8(in, Bytes16(0xA0))));
+    err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xED)), _mm_cmpgt_epi8(in, Bytes16(0x9F))));
+    err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xF0)), _mm_cmplt_epi8(in, Bytes16(0x90))));
+    err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xF4)), _mm_cmpgt_epi8(in, Bytes16(0x8F))));
+  }
   return err;
 }
 
-// UTF8Errors for bytes that have no lead of three or four bytes in them or in the 3 bytes before.
-inline __m128i UTF8ErrorsNarrow(__m128i in, __m128i prev) {
-  __m128i free = _mm_cmpeq_epi8(_mm_subs_epu8(Back<1>(in, prev), Bytes16(0xBF)), _mm_setzero_si128());
-  __m128i err = _mm_cmpeq_epi8(_mm_cmplt_epi8(in, Bytes16(0xC0)), free);
-  return _mm_or_si128(err, _mm_cmpeq_epi8(_mm_and_si128(in, Bytes16(0xFE)), Bytes16(0xC0)));
+template <bool Wide, bool Special>
+inline bool UTF8BlocksBad(__m128i prev, __m128i a, __m128i b, __m128i c, __m128i d) {
+  __m128i err = _mm_or_si128(_mm_or_si128(UTF8Errors<Wide, Special>(a, prev), UTF8Errors<Wide, Special>(b, a)),
+                             _mm_or_si128(UTF8Errors<Wide, Special>(c, b), UTF8Errors<Wide, Special>(d, c)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(err, _mm_setzero_si128())) != 0xFFFF;
 }
+
+inline bool AnyAbove(__m128i v, uint8_t max) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, Bytes16(max)), _mm_setzero_si128())) != 0xFFFF;
+}
+
+inline bool IsSpecialLead(uint8_t b) { return b == 0xE0 || b == 0xED || b == 0xF0 || b == 0xF4; }
 
 size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
   // Lanes of a lead among the last three bytes that needs bytes beyond them.
@@ -595,16 +608,24 @@ size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
       if (open) break;
       wide = false;
     } else {
-      // Text of Latin, Greek or Cyrillic letters mostly has two-byte sequences only.
+      // Text of Latin, Greek or Cyrillic letters mostly has two-byte sequences only, and text of
+      // Chinese or Japanese mostly no lead that limits the byte after it.
       __m128i top = _mm_max_epu8(_mm_max_epu8(a, b), _mm_max_epu8(c, d));
-      bool narrow =
-          !wide && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(top, Bytes16(0xDF)), _mm_setzero_si128())) == 0xFFFF;
-      __m128i err = narrow ? _mm_or_si128(_mm_or_si128(UTF8ErrorsNarrow(a, prev), UTF8ErrorsNarrow(b, a)),
-                                          _mm_or_si128(UTF8ErrorsNarrow(c, b), UTF8ErrorsNarrow(d, c)))
-                           : _mm_or_si128(_mm_or_si128(UTF8Errors(a, prev), UTF8Errors(b, a)),
-                                          _mm_or_si128(UTF8Errors(c, b), UTF8Errors(d, c)));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(err, _mm_setzero_si128())) != 0xFFFF) break;
-      wide = !narrow;
+      bool bad;
+      if (!wide && !AnyAbove(top, 0xDF)) {
+        bad = UTF8BlocksBad<false, false>(prev, a, b, c, d);
+        wide = false;
+      } else {
+        auto limiting = [](__m128i v) {
+          return _mm_or_si128(_mm_cmpeq_epi8(v, Bytes16(0xE0)), _mm_cmpeq_epi8(v, Bytes16(0xED)));
+        };
+        bool special = AnyAbove(top, 0xEF) || (i > 0 && IsSpecialLead(s[i - 1])) ||
+                       _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(limiting(a), limiting(b)),
+                                                      _mm_or_si128(limiting(c), limiting(d))));
+        bad = special ? UTF8BlocksBad<true, true>(prev, a, b, c, d) : UTF8BlocksBad<true, false>(prev, a, b, c, d);
+        wide = true;
+      }
+      if (bad) break;
       open = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(d, openMax), _mm_setzero_si128())) != 0xFFFF;
     }
     prev = d;
