@@ -554,9 +554,9 @@ inline __m128i Back(__m128i in, __m128i prev) {
 
 // Nonzero lanes where a byte of in, after prev, breaks a rule of UTF-8. A sequence still open at
 // the end of in is not an error here. Narrower checks serve blocks without some lead bytes: Wide
-// when leads of three or four bytes occur in them or the 3 bytes before, Special when E0, ED, F0 or
-// F4 may come before a byte, or F5..FF occur.
-template <bool Wide, bool Special>
+// when leads of three or four bytes occur in them or the 3 bytes before, Three when E0 or ED may
+// come before a byte, Four when F0 or F4 may, or F5..FF occur.
+template <bool Wide, bool Three, bool Four>
 inline __m128i UTF8Errors(__m128i in, __m128i prev) {
   __m128i p1 = Back<1>(in, prev);
   // A continuation byte exactly where a lead 1, 2 or 3 bytes back asks for one.
@@ -569,29 +569,29 @@ inline __m128i UTF8Errors(__m128i in, __m128i prev) {
   __m128i err = _mm_cmpeq_epi8(cont, free);
   // C0 and C1 never occur, nor F5..FF.
   err = _mm_or_si128(err, _mm_cmpeq_epi8(_mm_and_si128(in, Bytes16(0xFE)), Bytes16(0xC0)));
-  if constexpr (Special) {
-    err = _mm_or_si128(err, _mm_cmpeq_epi8(_mm_max_epu8(in, Bytes16(0xF5)), in));
-    // The second byte after E0 (overlong), ED (surrogate), F0 (overlong) and F4 (above 10FFFF).
+  // The second byte after E0 (overlong), ED (surrogate), F0 (overlong) and F4 (above 10FFFF).
+  if constexpr (Three) {
     err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xE0)), _mm_cmplt_epi8(in, Bytes16(0xA0))));
     err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xED)), _mm_cmpgt_epi8(in, Bytes16(0x9F))));
+  }
+  if constexpr (Four) {
+    err = _mm_or_si128(err, _mm_cmpeq_epi8(_mm_max_epu8(in, Bytes16(0xF5)), in));
     err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xF0)), _mm_cmplt_epi8(in, Bytes16(0x90))));
     err = _mm_or_si128(err, _mm_and_si128(_mm_cmpeq_epi8(p1, Bytes16(0xF4)), _mm_cmpgt_epi8(in, Bytes16(0x8F))));
   }
   return err;
 }
 
-template <bool Wide, bool Special>
+template <bool Wide, bool Three, bool Four>
 inline bool UTF8BlocksBad(__m128i prev, __m128i a, __m128i b, __m128i c, __m128i d) {
-  __m128i err = _mm_or_si128(_mm_or_si128(UTF8Errors<Wide, Special>(a, prev), UTF8Errors<Wide, Special>(b, a)),
-                             _mm_or_si128(UTF8Errors<Wide, Special>(c, b), UTF8Errors<Wide, Special>(d, c)));
+  auto e = UTF8Errors<Wide, Three, Four>;
+  __m128i err = _mm_or_si128(_mm_or_si128(e(a, prev), e(b, a)), _mm_or_si128(e(c, b), e(d, c)));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(err, _mm_setzero_si128())) != 0xFFFF;
 }
 
 inline bool AnyAbove(__m128i v, uint8_t max) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, Bytes16(max)), _mm_setzero_si128())) != 0xFFFF;
 }
-
-inline bool IsSpecialLead(uint8_t b) { return b == 0xE0 || b == 0xED || b == 0xF0 || b == 0xF4; }
 
 size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
   // Lanes of a lead among the last three bytes that needs bytes beyond them.
@@ -613,16 +613,23 @@ size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
       __m128i top = _mm_max_epu8(_mm_max_epu8(a, b), _mm_max_epu8(c, d));
       bool bad;
       if (!wide && !AnyAbove(top, 0xDF)) {
-        bad = UTF8BlocksBad<false, false>(prev, a, b, c, d);
+        bad = UTF8BlocksBad<false, false, false>(prev, a, b, c, d);
         wide = false;
       } else {
         auto limiting = [](__m128i v) {
           return _mm_or_si128(_mm_cmpeq_epi8(v, Bytes16(0xE0)), _mm_cmpeq_epi8(v, Bytes16(0xED)));
         };
-        bool special = AnyAbove(top, 0xEF) || (i > 0 && IsSpecialLead(s[i - 1])) ||
-                       _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(limiting(a), limiting(b)),
-                                                      _mm_or_si128(limiting(c), limiting(d))));
-        bad = special ? UTF8BlocksBad<true, true>(prev, a, b, c, d) : UTF8BlocksBad<true, false>(prev, a, b, c, d);
+        uint8_t last = i > 0 ? s[i - 1] : 0;
+        bool three = last == 0xE0 || last == 0xED ||
+                     _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(limiting(a), limiting(b)),
+                                                    _mm_or_si128(limiting(c), limiting(d))));
+        bool four = last == 0xF0 || last == 0xF4 || AnyAbove(top, 0xEF);
+        if (three)
+          bad = four ? UTF8BlocksBad<true, true, true>(prev, a, b, c, d)
+                     : UTF8BlocksBad<true, true, false>(prev, a, b, c, d);
+        else
+          bad = four ? UTF8BlocksBad<true, false, true>(prev, a, b, c, d)
+                     : UTF8BlocksBad<true, false, false>(prev, a, b, c, d);
         wide = true;
       }
       if (bad) break;
