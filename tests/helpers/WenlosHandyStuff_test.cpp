@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -343,6 +344,80 @@ TEST(UltraDelete, DeletesTreesDeeperThanTheLongestPath) {
   ::close(fd);
   EXPECT_TRUE(WHS::UltraDelete(FolderItem(deep)));
   EXPECT_FALSE(TempFolder::Exists(deep));
+}
+
+TEST(UltraDelete, RefusesDotComponentsAndLeavesEverythingAround) {
+  TempFolder t;
+  t.Folder("P/target/sub");
+  t.Write("P/target/a.txt", "a");
+  t.Write("P/target/sub/b.txt", "b");
+  t.Folder("P/sentinel");
+  t.Write("P/sentinel/keep.txt", "keep");
+  t.Write("P/beside.txt", "beside");
+  t.Folder("Q/inner");
+  t.Write("Q/q.txt", "q");
+  const auto before = TempFolder::Tree(t.Path());
+  const std::string cases[] = {
+      "P/target/..", "P/target/../", "P/target/.", "P/./target", "P/target/sub/../..",
+      "P/target/../target", "Q/.", "Q/./", "Q/inner/..", "P/target/sub/.",
+  };
+  for (const std::string& rel : cases) {
+    SCOPED_TRACE(rel);
+    EXPECT_FALSE(WHS::UltraDelete(FolderItem(t / rel)));
+    EXPECT_FALSE(WHS::UltraDeleteSub(FolderItem(t / rel)));
+    ASSERT_EQ(TempFolder::Tree(t.Path()), before);
+  }
+  // Spelled plainly, the same folder goes and its neighbours stay.
+  EXPECT_TRUE(WHS::UltraDelete(FolderItem(t / "P/target")));
+  EXPECT_FALSE(TempFolder::Exists(t / "P/target"));
+  EXPECT_EQ(TempFolder::Read(t / "P/sentinel/keep.txt"), "keep");
+  EXPECT_EQ(TempFolder::Read(t / "P/beside.txt"), "beside");
+}
+
+TEST(UltraDelete, KnowsTheHomeFolderHoweverItIsSpelled) {
+  TempFolder t;
+  t.Folder("home/docs");
+  t.Write("home/docs/letter.txt", "dear");
+  ASSERT_EQ(::symlink(t.Path().c_str(), (t / "alias").c_str()), 0);
+  SpecialFolder::OverrideHome(t / "home");
+  RecordingReporter rec;
+  ScopedReporter scope(rec);
+  const auto before = TempFolder::Tree(t / "home");
+  for (const char* rel : {"home", "home/", "alias/home", "alias//home/"}) {
+    SCOPED_TRACE(rel);
+    EXPECT_FALSE(WHS::UltraDelete(FolderItem(t / rel)));
+    ASSERT_EQ(TempFolder::Tree(t / "home"), before);
+  }
+  EXPECT_EQ(rec.Count(Kind::Beep), 4);
+  // What it holds is not the home folder.
+  EXPECT_TRUE(WHS::UltraDelete(FolderItem(t / "alias/home/docs")));
+  EXPECT_FALSE(TempFolder::Exists(t / "home/docs"));
+  SpecialFolder::OverrideHome("/Users/ann");
+}
+
+// Runs in a child shut into a temporary folder (chroot), so that a delete that misses the root's
+// guard can only empty that folder.
+TEST(UltraDelete, NeverTheRootHoweverItIsSpelled) {
+  TempFolder t;
+  t.Folder("tmp");
+  t.Folder("keep/deeper");
+  t.Write("keep/deeper/file.txt", "kept");
+  const auto before = TempFolder::Tree(t.Path());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chroot(t.Path().c_str()) != 0 || ::chdir("/") != 0) ::_exit(77);
+    int refused = 0;
+    for (const char* path : {"/", "//", "/.", "/./", "/tmp/..", "/tmp/../.", "/keep/deeper/../.."})
+      refused += !WHS::UltraDelete(FolderItem(path));
+    ::_exit(refused == 7 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no chroot here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(TempFolder::Tree(t.Path()), before);
 }
 
 // ---- Message boxes and assertions ----
