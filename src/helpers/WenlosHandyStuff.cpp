@@ -76,16 +76,16 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-std::string TempName(std::string_view name, int attempt, std::mt19937& rng) {
+// A short name of its own rather than the target's name with more behind it, which would pass the
+// system's limit for a target whose name is already nearly as long as a name may be. Hidden, so that
+// a file left behind by a crash does not turn up in a list of files to convert.
+std::string TempName(int attempt, std::mt19937& rng) {
   // Four digits as the program has always used, more once names keep clashing.
   unsigned range = attempt < 50 ? 1000 : 10000000;
   char digits[16];
   std::snprintf(digits, sizeof digits, attempt < 50 ? "%04u" : "%07u",
                 static_cast<unsigned>(rng() % range));
-  std::string out(name);
-  out += "temp";
-  out += digits;
-  return out;
+  return std::string(".Tallowby-temp") + digits;
 }
 
 std::string gPathToHome;
@@ -154,7 +154,6 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
   }
   const size_t slash = target.find_last_of('/');
   const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
-  const std::string name = target.substr(slash + 1);
 
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -165,7 +164,7 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
   std::string tempPath;
   int raw = -1;
   for (int attempt = 0; attempt < 200 && raw < 0; ++attempt) {
-    tempPath = JoinTo(folder, TempName(name, attempt, rng));
+    tempPath = JoinTo(folder, TempName(attempt, rng));
     raw = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
     if (raw < 0 && errno != EEXIST) return FailErrno(whyNot, errno);
   }

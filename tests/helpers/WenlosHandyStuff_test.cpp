@@ -150,25 +150,61 @@ TEST(Data, WriteThroughALinkReplacesTheFileItPointsTo) {
 }
 
 TEST(Data, WriteNeverTouchesAFileNamedLikeItsTemporaryFile) {
-  TempFolder t;
-  TempFolder outside;
-  std::string sentinel = outside.Write("sentinel", "keep me");
-  // Every four-digit temporary name is taken: files, and links to a file outside.
-  for (int i = 0; i < 1000; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "a.txttemp%04d", i);
-    if (i % 100 == 0) {
-      ASSERT_EQ(::symlink(sentinel.c_str(), (t / name).c_str()), 0);
-    } else {
-      t.Write(name, name);
+  // Temporary names as they were once (the target's name, "temp", four digits) and as they are now.
+  for (const char* pattern : {"a.txttemp%04d", ".Tallowby-temp%04d"}) {
+    SCOPED_TRACE(pattern);
+    TempFolder t;
+    TempFolder outside;
+    std::string sentinel = outside.Write("sentinel", "keep me");
+    // Every four-digit temporary name is taken: files, and links to a file outside.
+    for (int i = 0; i < 1000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, pattern, i);
+      if (i % 100 == 0) {
+        ASSERT_EQ(::symlink(sentinel.c_str(), (t / name).c_str()), 0);
+      } else {
+        t.Write(name, name);
+      }
     }
+    t.Write("a.txt", "old");
+    EXPECT_TRUE(WHS::Data(FolderItem(t / "a.txt"), "text/plain", String("new")));
+    EXPECT_EQ(TempFolder::Read(t / "a.txt"), "new");
+    EXPECT_EQ(TempFolder::Read(sentinel), "keep me");
+    EXPECT_EQ(Names(t.Path()).size(), 1001u);
+    char first[32];
+    std::snprintf(first, sizeof first, pattern, 1);
+    EXPECT_EQ(TempFolder::Read(t / first), first);
   }
-  t.Write("a.txt", "old");
-  EXPECT_TRUE(WHS::Data(FolderItem(t / "a.txt"), "text/plain", String("new")));
-  EXPECT_EQ(TempFolder::Read(t / "a.txt"), "new");
-  EXPECT_EQ(TempFolder::Read(sentinel), "keep me");
-  EXPECT_EQ(Names(t.Path()).size(), 1001u);
-  EXPECT_EQ(TempFolder::Read(t / "a.txttemp0001"), "a.txttemp0001");
+}
+
+TEST(Data, WritesFilesWhoseNamesAreAsLongAsTheSystemAllows) {
+  TempFolder t;
+  const std::string accented = "\xC3\xA9";  // two bytes
+  struct Case {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"248 bytes", std::string(244, 'n') + ".txt"},
+      {"251 bytes", std::string(247, 'n') + ".his"},
+      {"255 bytes", std::string(251, 'n') + ".txt"},
+      {"255 bytes of two-byte letters and one more", [&] {
+         std::string s;
+         for (int i = 0; i < 127; ++i) s += accented;
+         return s + "x";
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GE(c.name.size(), 248u);
+    ASSERT_LE(c.name.size(), 255u);
+    std::string why;
+    // Once made new, once replaced.
+    EXPECT_TRUE(WHS::Data(FolderItem(t / c.name), "text/plain", String("first"), &why)) << why;
+    EXPECT_TRUE(WHS::Data(FolderItem(t / c.name), "text/plain", String("second"), &why)) << why;
+    EXPECT_EQ(TempFolder::Read(t / c.name), "second");
+    EXPECT_EQ(Names(t.Path()), std::set<std::string>{c.name});
+    ::unlink((t / c.name).c_str());
+  }
 }
 
 // ---- Paths ----
