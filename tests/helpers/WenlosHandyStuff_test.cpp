@@ -11,6 +11,7 @@
 #include <set>
 
 #include "../platform/support/TempFolder.h"
+#include "../platform/support/Watchdog.h"
 #include "helpers/DialogStuff.h"
 #include "platform/Reporter.h"
 #include "quibbet/Quibbet.h"
@@ -56,6 +57,7 @@ TEST(Data, ReadTellsEmptyFromUnreadable) {
   EXPECT_EQ(raw->Encoding(), Encodings::UTF8());
 
   ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);  // must not hang waiting for a writer
+  Watchdog guard(5, "Data of a named pipe without a writer");
   for (const char* name : {"missing", "dir", "pipe"}) {
     std::string why;
     EXPECT_FALSE(WHS::Data(FolderItem(t / name), -1, &why)) << name;
