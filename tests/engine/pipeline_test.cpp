@@ -116,6 +116,24 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"empty_between_forms_with_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, "", "\xEF\xBB\xBF", "", 0},
         Row{"bad_utf8_after_mark_with_mark", "UTF-8", "UTF-16", 0, 0, 1, B("\xEF\xBB\xBF" "a\xC3"), "\xFE\xFF",
             "The text is not valid UTF-8: there is bad data at byte position 5.", 0},
+        // Only a mark of the source's own width is a mark; any other start is text and is checked.
+        Row{"utf8_source_with_utf16_mark_is_invalid", "UTF-8", "UTF-16-LE", 0, 0, 0, "\xFF\xFE" "A", "",
+            "The text is not valid UTF-8: there is bad data at byte position 1.", 0},
+        Row{"utf16le_text_read_as_utf8_fails", "UTF-8", "UTF-16", 0, 0, 0, B("\xFF\xFE" "a\0"), "",
+            "The text is not valid UTF-8: there is bad data at byte position 1.", 0},
+        Row{"utf16le_mark_then_nul_keeps_the_nul", "UTF-16-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\0\0" "A\0"),
+            B("\0" "A"), "", 0},
+        Row{"utf16be_mark_then_nul_keeps_the_nul", "UTF-16", "UTF-32", 0, 0, 0, B("\xFE\xFF\0\0"), B("\0\0\0\0"),
+            "", 0},
+        Row{"utf16_source_with_utf8_mark_is_text", "UTF-16", "UTF-8", 0, 0, 0, B("\xEF\xBB\xBF\0"),
+            "\xEE\xBE\xBB\xEB\xBC\x80", "", 0},
+        Row{"utf32be_with_little_endian_mark", "UTF-32", "UTF-8", 0, 0, 0, B("\xFF\xFE\0\0\0\0\0a"), "a", "", 0},
+        Row{"utf32le_with_utf16_mark_is_text", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\x01\0"),
+            "\xF0\x9F\xBB\xBF", "", 0},  // U+1FEFF
+        Row{"utf32le_with_utf16_mark_above_unicode", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\x11\0"), "",
+            "The text is not valid UTF-32-LE: there is bad data at byte position 1.", 0},
+        Row{"utf8_second_mark_is_text", "UTF-8", "UTF-16-LE", 0, 0, 0, "\xEF\xBB\xBF\xEF\xBB\xBF" "a",
+            B("\xFF\xFE" "a\0"), "", 0},
         // The mark is still put in front after a failure.
         Row{"bad_text_leaves_only_the_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, B("a\0b"), "\xEF\xBB\xBF",
             "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0}),
@@ -147,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The UTF-8 source is the pipeline's own UTF-8 entry, so its mark reaches the platform target, which
         // cannot hold it: it is dropped and counted.
         Row{"utf8_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xEF\xBB\xBF" "a", "a", "", 1},
+        Row{"utf16le_mark_then_nul_to_platform", "UTF-16-LE", "latin1", 0, 2, 0, B("\xFF\xFE\0\0" "A\0"),
+            B("\0" "A"), "", 0},
+        Row{"utf8_with_utf16_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xFF\xFE" "A", "",
+            "The text is not valid UTF-8: there is bad data at byte position 1.", 0},
         Row{"empty_platform_source", "latin1", "UTF-8", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
         Row{"empty_utf8_source", "UTF-8", "cp1252", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
         Row{"only_a_mark_after_utf16", "UTF-16-LE", "UTF-8", 0, 2, 0, "\xFF\xFE", "", "Conversion to UTF-8 failed", 0},
