@@ -114,9 +114,13 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
   }
 
   const BetterEncoding* utf8 = PivotUTF8();
-  if (pFrom->IsUTF())
+  if (pFrom->IsUTF()) {
     UTFConv(result, pFrom.get(), utf8, true, nullptr);
-  else if (pFrom->IsCustom())
+    // A source that is the pivot itself keeps its mark on the way to UTF-8. A target that is no UTF form
+    // cannot carry a mark, and the mark is no text, so it goes here as it goes between two UTF forms.
+    if (pFrom.get() == utf8 && !pTo->IsUTF() && OwnMarkLength(result.Data.View(), 8) > 0)
+      result.Data = String(result.Data.Bytes().substr(3), result.Data.Encoding());
+  } else if (pFrom->IsCustom())
     CustomToUTF8(result, *pFrom);
   else
     TEConv(result, pFrom->InternalEnc(), Encodings::UTF8());

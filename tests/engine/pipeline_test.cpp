@@ -162,9 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"nfc", "UTF-8", "UTF-16-LE", 0, 0, 3, "e\xCC\x81", B("\xE9\0"), "", 0},
         Row{"nfc_to_platform", "UTF-16", "latin1", 0, 0, 3, B("\0e\x03\x01"), "\xE9", "", 0},
         Row{"xml_references", "UTF-8", "UTF-16", 0, 0, 4, "&#xE9;&amp;&#65;", B("\0\xE9\0&\0A"), "", 0},
-        // The UTF-8 source is the pipeline's own UTF-8 entry, so its mark reaches the platform target, which
-        // cannot hold it: it is dropped and counted.
-        Row{"utf8_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xEF\xBB\xBF" "a", "a", "", 1},
+        // A platform target cannot carry a mark: the source's own mark goes, as it does from the other forms;
+        // a second one is text, which the target cannot hold.
+        Row{"utf8_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xEF\xBB\xBF" "a", "a", "", 0},
+        Row{"utf8_second_mark_to_platform", "UTF-8", "latin1", 0, 0, 0, "\xEF\xBB\xBF\xEF\xBB\xBF" "a", "?a", "", 1},
+        Row{"utf16_second_mark_to_platform", "UTF-16-LE", "cp1252", 0, 0, 0, B("\xFF\xFE\xFF\xFE" "a\0"), "?a", "", 1},
+        Row{"utf8_only_a_mark_to_platform", "UTF-8", "latin1", 0, 0, 0, "\xEF\xBB\xBF", "", "Conversion to UTF-8 failed", 0},
+        Row{"utf8_mark_kept_for_same_entry", "UTF-8", "UTF-8", 0, 2, 0, "\xEF\xBB\xBF" "a\r", "\xEF\xBB\xBF" "a\n", "", 0},
         Row{"utf16le_mark_then_nul_to_platform", "UTF-16-LE", "latin1", 0, 2, 0, B("\xFF\xFE\0\0" "A\0"),
             B("\0" "A"), "", 0},
         Row{"utf8_with_utf16_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xFF\xFE" "A", "",
