@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/EncodeSubstitute.h"
-#include "platform/HzShifts.h"
+#include "platform/HzWriter.h"
 #include "platform/LargeBuffer.h"
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
@@ -800,7 +800,11 @@ class PlatformConverter final : public TextConverter {
     }
     if (tables_ && src_.icu.cnv && dst_.isUTF8) decodeTable_ = CachedTable(from_, BuildDecodeTable);
     if (tables_ && src_.isUTF8 && dst_.icu.cnv) encodeTable_ = CachedTable(to_, BuildEncodeTable);
-    hzTarget_ = dst_.icu.cnv && ucnv_getType(dst_.icu.cnv.get()) == UCNV_HZ;
+    if (dst_.icu.cnv && ucnv_getType(dst_.icu.cnv.get()) == UCNV_HZ) {
+      // GBK holds what ICU's HZ reader reads; HzFromGbk writes the shifts.
+      toGBK_ = MakeConverter(from_, Encodings::DOSChineseSimplif(), tables_);
+      if (!toGBK_) return false;
+    }
     if (WritesTonesAsMarks(to_) && dst_.icu.cnv) {
       // Composing works on UTF-8: from any other source the text goes there first.
       if (src_.isUTF8) {
@@ -815,6 +819,13 @@ class PlatformConverter final : public TextConverter {
   }
 
   std::string ConvertBytes(std::string_view in, int64_t* replaced) override {
+    if (toGBK_) {
+      int64_t n = 0;
+      std::string out = HzFromGbk(toGBK_->ConvertBytes(in, &n), n);
+      lastReplacements_ = n;
+      if (replaced) *replaced += n;
+      return out;
+    }
     if (toUTF8_) {
       int64_t n = 0;
       std::string out = fromUTF8_->ConvertBytes(toUTF8_->ConvertBytes(in, &n), &n);
@@ -849,7 +860,6 @@ class PlatformConverter final : public TextConverter {
       else if (dst_.icu.cnv) RunIcu(dst_.icu, utf8_.icu, midView, out);
       else out = IconvEnd::Run(dst_.iconv->fromUTF8, midView, true, &dst_.iconv->question, counter_.n);
     }
-    if (hzTarget_) MendHzShifts(out);
     lastReplacements_ = counter_.n;
     if (replaced) *replaced += counter_.n;
     return out;
@@ -857,7 +867,7 @@ class PlatformConverter final : public TextConverter {
 
  private:
   bool tables_;
-  bool hzTarget_ = false;
+  std::unique_ptr<TextConverter> toGBK_;  // the first step to HZ
   std::unique_ptr<ToneMarkComposer> composer_;
   std::unique_ptr<TextConverter> toUTF8_, fromUTF8_;  // a source other than UTF-8 for the composer
   const DecodeTable* decodeTable_ = nullptr;

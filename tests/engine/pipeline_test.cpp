@@ -28,6 +28,7 @@ BetterEncodingPtr E(const std::string& key) {
   if (key == "cp1252") return BES::Get(Encodings::WindowsLatin1());
   if (key == "macroman") return BES::Get(Encodings::MacRoman());
   if (key == "sjis") return BES::Item(BES::IndexOfBase(0xA01));
+  if (key == "cp1258") return BES::Get(Encodings::WindowsVietnamese());
   return BES::Get(String(key.c_str()));
 }
 
@@ -164,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"xml_references", "UTF-8", "UTF-16", 0, 0, 4, "&#xE9;&amp;&#65;", B("\0\xE9\0&\0A"), "", 0},
         // A platform target cannot carry a mark: the source's own mark goes, as it does from the other forms;
         // a second one is text, which the target cannot hold.
+        // An invisible character the target cannot hold is replaced like any other.
+        Row{"zero_width_space_to_platform", "UTF-8", "cp1252", 0, 0, 0, "a\xE2\x80\x8B" "b", "a?b", "", 1},
+        // Decomposed first, the tone marks of Windows Vietnamese still follow a vowel it holds.
+        Row{"nfd_to_windows_vietnamese", "UTF-8", "cp1258", 0, 0, 2, "Vi\xE1\xBB\x87t", "Vi\xEA\xF2t", "", 0},
         Row{"utf8_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xEF\xBB\xBF" "a", "a", "", 0},
         Row{"utf8_second_mark_to_platform", "UTF-8", "latin1", 0, 0, 0, "\xEF\xBB\xBF\xEF\xBB\xBF" "a", "?a", "", 1},
         Row{"utf16_second_mark_to_platform", "UTF-16-LE", "cp1252", 0, 0, 0, B("\xFF\xFE\xFF\xFE" "a\0"), "?a", "", 1},
