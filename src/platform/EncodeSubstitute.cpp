@@ -58,14 +58,22 @@ UChar32 WidthOwnForm(UChar32 c) {
   return i == m ? r : -1;
 }
 
-// The full- and half-width forms of each character that has some (all of them lie in the BMP).
-const std::unordered_multimap<UChar32, UChar32>& WidthFormsOf() {
+// For each character, the characters that are it in another form: its full- and half-width forms
+// and the canonical singletons that stand for it (the ano teleia for the middle dot).
+const std::unordered_multimap<UChar32, UChar32>& OtherFormsOf() {
   static const auto* forms = [] {
     auto* m = new std::unordered_multimap<UChar32, UChar32>;
-    for (UChar32 c = 0; c < 0x10000; ++c) {
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&err);
+    auto add = [&](UChar32 c) {
       UChar32 own = WidthOwnForm(c);
       if (own >= 0) m->emplace(own, c);
-    }
+      UChar32 single = U_SUCCESS(err) ? SingleOf(nfd, c) : -1;
+      if (single >= 0 && single != c) m->emplace(single, c);
+    };
+    // Width forms lie in the BMP; canonical singletons there and among the compatibility ideographs.
+    for (UChar32 c = 0; c < 0x10000; ++c) add(c);
+    for (UChar32 c = 0x2F800; c < 0x2FA20; ++c) add(c);
     return m;
   }();
   return *forms;
@@ -107,10 +115,8 @@ int SameCharacterTwins(UChar32 c, bool jisVariants, UChar32 twins[4]) {
   const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
   if (U_SUCCESS(err)) add(SingleOf(nfc, c));  // a canonical singleton: Ω for the ohm sign, Å for the angstrom
   add(WidthOwnForm(c));
-  if (c < 0x10000) {
-    auto range = WidthFormsOf().equal_range(c);
-    for (auto it = range.first; it != range.second; ++it) add(it->second);
-  }
+  auto range = OtherFormsOf().equal_range(c);
+  for (auto it = range.first; it != range.second; ++it) add(it->second);
   return n;
 }
 

@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"half_width_katakana_in_euc_kr", EucKR, "\uFF76", "AB AB", 0},
         Case{"ohm_sign_as_omega", Encodings::WindowsGreek, "\u2126", "D9", 0},
         Case{"ano_teleia_as_middle_dot", Encodings::ISOLatinGreek, "\u0387", "B7", 0},
+        Case{"middle_dot_as_ano_teleia", Encodings::DOSGreek2, "\u00B7", "88", 0},
         Case{"compatibility_ideograph", GBK, "\uF900", "D8 4D", 0}),
     CaseName);
 
