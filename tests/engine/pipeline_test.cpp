@@ -10,6 +10,7 @@
 #include "engine/XMLEntitiesConverter.h"
 #include "platform/TextEncoding.h"
 #include "quibbet/Quibbet.h"
+#include "../platform/support/LegacyText.h"
 #include "support/registry_fill.h"
 
 namespace {
@@ -30,17 +31,6 @@ BetterEncodingPtr E(const std::string& key) {
   if (key == "sjis") return BES::Item(BES::IndexOfBase(0xA01));
   if (key == "cp1258") return BES::Get(Encodings::WindowsVietnamese());
   return BES::Get(String(key.c_str()));
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
 }
 
 class Pipeline : public testing::Test {
@@ -73,7 +63,7 @@ TEST_P(Conversions, ByteExact) {
   BetterConvResult result;
   result.Data = String(r.input);
   c.Convert(result);
-  EXPECT_EQ(Hex(result.Data.Bytes()), Hex(r.expected));
+  EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(r.expected));
   EXPECT_EQ(result.ErrMsg.ToUTF8(), r.error);
   EXPECT_EQ(result.HasError(), !r.error.empty());
   EXPECT_EQ(result.Replacements, r.replacements);
@@ -207,7 +197,7 @@ TEST_F(Pipeline, DefaultBytesOnBothRoads) {
     result.Data = String(c.line ? "pl\r\n" : "plain");
     conv.Convert(result);
     EXPECT_FALSE(result.HasError()) << result.ErrMsg.ToUTF8();
-    EXPECT_EQ(Hex(result.Data.Bytes()), Hex(c.expected)) << conv.Name().ToUTF8();
+    EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(c.expected)) << conv.Name().ToUTF8();
   }
   // Tagged text is converted from its own encoding.
   BetterConverter fromTagged(E("UTF-8"), E("UTF-16"));
@@ -215,7 +205,7 @@ TEST_F(Pipeline, DefaultBytesOnBothRoads) {
   BetterConvResult tagged;
   tagged.Data = String(B("\0p\0l"), Encodings::UTF16BE());
   fromTagged.Convert(tagged);
-  EXPECT_EQ(Hex(tagged.Data.Bytes()), Hex(B("\0p\0l")));
+  EXPECT_EQ(HexOf(tagged.Data.Bytes()), HexOf(B("\0p\0l")));
   // What the default encoding cannot hold is replaced, and counted.
   if (BES::SystemDefault() == Encodings::ASCII()) {
     BetterConverter conv(E("UTF-8"), E("UTF-16"));
@@ -275,7 +265,7 @@ TEST_F(Pipeline, XMLEntitiesAsSourceAndTarget) {
   result.Data = String("&#xE9;&lt;");
   BetterConverter(xml, E("UTF-16")).Convert(result);
   EXPECT_FALSE(result.HasError());
-  EXPECT_EQ(Hex(result.Data.Bytes()), Hex(B("\0\xE9\0<")));
+  EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(B("\0\xE9\0<")));
   BetterConverter(E("UTF-16"), xml).Convert(result);
   EXPECT_EQ(result.Data.Bytes(), "&#xE9;&#x3C;");
   EXPECT_EQ(result.Encodingg, xml);

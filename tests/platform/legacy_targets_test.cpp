@@ -54,6 +54,23 @@ std::string Decode(const TextEncoding* e, const std::string& bytes) {
   return GetTextConverter(e, Encodings::UTF8())->ConvertBytes(bytes);
 }
 
+// The UTF-8 text normalised by n, as UTF-16.
+std::u16string Normalized(const UNormalizer2* n, const std::string& utf8) {
+  std::u16string u;
+  for (size_t i = 0; i < utf8.size();) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), i, utf8.size(), c);
+    if (c < 0x10000) u += static_cast<char16_t>(c);
+    else u += {static_cast<char16_t>(U16_LEAD(c)), static_cast<char16_t>(U16_TRAIL(c))};
+  }
+  std::u16string out(u.size() * 18 + 8, u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = unorm2_normalize(n, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
+                                 reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &err);
+  out.resize(U_SUCCESS(err) ? static_cast<size_t>(len) : 0);
+  return out;
+}
+
 class Written : public testing::TestWithParam<Case> {};
 
 // Both roads, the tables and ICU alone, give the same bytes and count.
@@ -186,28 +203,13 @@ TEST(WrittenText, VietnameseReadsBackAsTheSameText) {
   UErrorCode err = U_ZERO_ERROR;
   const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
   ASSERT_TRUE(U_SUCCESS(err));
-  auto normalized = [&](const std::string& utf8) {
-    std::u16string u;
-    for (size_t i = 0; i < utf8.size();) {
-      UChar32 c;
-      U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), i, utf8.size(), c);
-      if (c < 0x10000) u += static_cast<char16_t>(c);
-      else u += {static_cast<char16_t>(U16_LEAD(c)), static_cast<char16_t>(U16_TRAIL(c))};
-    }
-    std::u16string out(u.size() * 3 + 8, u'\0');
-    UErrorCode e = U_ZERO_ERROR;
-    int32_t n = unorm2_normalize(nfc, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
-                                 reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &e);
-    out.resize(U_SUCCESS(e) ? static_cast<size_t>(n) : 0);
-    return out;
-  };
   // Every precomposed Vietnamese vowel with its tone.
   std::string text;
   for (uint32_t c = 0x1EA0; c <= 0x1EF9; ++c) text += Utf8Of(c);
   auto conv = GetTextConverter(Encodings::UTF8(), Encodings::WindowsVietnamese());
   std::string bytes = conv->ConvertBytes(text);
   EXPECT_EQ(conv->replacements(), 0);
-  EXPECT_EQ(normalized(Decode(Encodings::WindowsVietnamese(), bytes)), normalized(text));
+  EXPECT_EQ(Normalized(nfc, Decode(Encodings::WindowsVietnamese(), bytes)), Normalized(nfc, text));
 }
 
 TEST(WrittenText, HzReadsBackAsTheSameText) {
@@ -235,21 +237,6 @@ TEST(WrittenText, FallbacksKeptAreTheSameCharacter) {
   UErrorCode err = U_ZERO_ERROR;
   const UNormalizer2* nfkc = unorm2_getNFKCInstance(&err);
   ASSERT_TRUE(U_SUCCESS(err));
-  auto folded = [&](const std::string& utf8) {
-    std::u16string u;
-    for (size_t i = 0; i < utf8.size();) {
-      UChar32 c;
-      U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), i, utf8.size(), c);
-      if (c < 0x10000) u += static_cast<char16_t>(c);
-      else u += {static_cast<char16_t>(U16_LEAD(c)), static_cast<char16_t>(U16_TRAIL(c))};
-    }
-    std::u16string out(u.size() * 18 + 8, u'\0');
-    UErrorCode e = U_ZERO_ERROR;
-    int32_t n = unorm2_normalize(nfkc, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
-                                 reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &e);
-    out.resize(U_SUCCESS(e) ? static_cast<size_t>(n) : 0);
-    return out;
-  };
   const std::map<std::string, std::string> jisPairs = {
       {"\u301C", "\uFF5E"}, {"\u2016", "\u2225"}, {"\u2212", "\uFF0D"}, {"\u2014", "\u2015"}};
   int keptTotal = 0, otherTotal = 0, rejectedTotal = 0;
@@ -300,7 +287,7 @@ TEST(WrittenText, FallbacksKeptAreTheSameCharacter) {
         std::string back = Decode(e, ours);
         bool jis = false;
         for (const auto& [a, b] : jisPairs) jis = jis || (japanese && ((ch == a && back == b) || (ch == b && back == a)));
-        EXPECT_TRUE(jis || folded(back) == folded(ch)) << "U+" << std::hex << c << " reads back as " << back;
+        EXPECT_TRUE(jis || Normalized(nfkc, back) == Normalized(nfkc, ch)) << "U+" << std::hex << c << " reads back as " << back;
       }
     }
     keptTotal += kept;
