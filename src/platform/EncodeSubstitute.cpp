@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/TextEncoding.h"
@@ -58,22 +59,29 @@ UChar32 WidthOwnForm(UChar32 c) {
   return i == m ? r : -1;
 }
 
-// For each character, the characters that are it in another form: its full- and half-width forms
-// and the canonical singletons that stand for it (the ano teleia for the middle dot).
-const std::unordered_multimap<UChar32, UChar32>& OtherFormsOf() {
+// For each character that has some, the characters that are it in another form: its own form first
+// (of a full- or half-width character, of a canonical singleton such as the ohm sign), then the
+// forms that stand for it (the ano teleia for the middle dot). Built once.
+const std::unordered_map<UChar32, std::vector<UChar32>>& OtherForms() {
   static const auto* forms = [] {
-    auto* m = new std::unordered_multimap<UChar32, UChar32>;
+    auto* m = new std::unordered_map<UChar32, std::vector<UChar32>>;
     UErrorCode err = U_ZERO_ERROR;
     const UNormalizer2* nfd = unorm2_getNFDInstance(&err);
-    auto add = [&](UChar32 c) {
-      UChar32 own = WidthOwnForm(c);
-      if (own >= 0) m->emplace(own, c);
-      UChar32 single = U_SUCCESS(err) ? SingleOf(nfd, c) : -1;
-      if (single >= 0 && single != c) m->emplace(single, c);
+    std::vector<std::pair<UChar32, UChar32>> own;  // a character and its own form
+    auto scan = [&](UChar32 from, UChar32 to) {
+      for (UChar32 c = from; c < to; ++c) {
+        UChar32 width = WidthOwnForm(c);
+        if (width >= 0) own.emplace_back(c, width);
+        // Width forms lie in the BMP; canonical singletons there and among the compatibility ideographs.
+        UChar32 single = U_SUCCESS(err) && unorm2_getRawDecomposition(nfd, c, nullptr, 0, &err) >= 0 ? SingleOf(nfd, c) : -1;
+        err = U_ZERO_ERROR;
+        if (single >= 0 && single != c) own.emplace_back(c, single);
+      }
     };
-    // Width forms lie in the BMP; canonical singletons there and among the compatibility ideographs.
-    for (UChar32 c = 0; c < 0x10000; ++c) add(c);
-    for (UChar32 c = 0x2F800; c < 0x2FA20; ++c) add(c);
+    scan(0, 0x10000);
+    scan(0x2F800, 0x2FA20);
+    for (const auto& [c, form] : own) (*m)[c].push_back(form);
+    for (const auto& [c, form] : own) (*m)[form].push_back(c);
     return m;
   }();
   return *forms;
@@ -111,12 +119,10 @@ int SameCharacterTwins(UChar32 c, bool jisVariants, UChar32 twins[4]) {
   }
   // The micro sign is the Greek mu of the code pages that hold only the letter.
   if (c == 0xB5) add(0x3BC);
-  UErrorCode err = U_ZERO_ERROR;
-  const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
-  if (U_SUCCESS(err)) add(SingleOf(nfc, c));  // a canonical singleton: Ω for the ohm sign, Å for the angstrom
-  add(WidthOwnForm(c));
-  auto range = OtherFormsOf().equal_range(c);
-  for (auto it = range.first; it != range.second; ++it) add(it->second);
+  const auto& forms = OtherForms();
+  auto it = forms.find(c);
+  if (it != forms.end())
+    for (UChar32 t : it->second) add(t);
   return n;
 }
 
