@@ -60,24 +60,27 @@ UChar32 WidthOwnForm(UChar32 c) {
 }
 
 // For each character that has some, the characters that are it in another form: its own form first
-// (of a full- or half-width character, of a canonical singleton such as the ohm sign), then the
-// forms that stand for it (the ano teleia for the middle dot). Built once.
+// (of a full- or half-width character; the one character that NFC makes of it, as for the ohm and
+// angstrom signs), then the forms that stand for it (the ano teleia for the middle dot). Built once.
 const std::unordered_map<UChar32, std::vector<UChar32>>& OtherForms() {
   static const auto* forms = [] {
     auto* m = new std::unordered_map<UChar32, std::vector<UChar32>>;
     UErrorCode err = U_ZERO_ERROR;
     const UNormalizer2* nfd = unorm2_getNFDInstance(&err);
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
     std::vector<std::pair<UChar32, UChar32>> own;  // a character and its own form
     auto scan = [&](UChar32 from, UChar32 to) {
       for (UChar32 c = from; c < to; ++c) {
         UChar32 width = WidthOwnForm(c);
         if (width >= 0) own.emplace_back(c, width);
-        // Width forms lie in the BMP; canonical singletons there and among the compatibility ideographs.
-        UChar32 single = U_SUCCESS(err) && unorm2_getRawDecomposition(nfd, c, nullptr, 0, &err) >= 0 ? SingleOf(nfd, c) : -1;
-        err = U_ZERO_ERROR;
+        // Only a character with a canonical decomposition can compose to another single one.
+        UErrorCode rawErr = U_ZERO_ERROR;
+        bool decomposes = U_SUCCESS(err) && unorm2_getRawDecomposition(nfd, c, nullptr, 0, &rawErr) >= 0;
+        UChar32 single = decomposes ? SingleOf(nfc, c) : -1;
         if (single >= 0 && single != c) own.emplace_back(c, single);
       }
     };
+    // Width forms lie in the BMP; canonical singletons there and among the compatibility ideographs.
     scan(0, 0x10000);
     scan(0x2F800, 0x2FA20);
     for (const auto& [c, form] : own) (*m)[c].push_back(form);

@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"full_width_letters", Encodings::WindowsLatin1, "\uFF21\uFF42\uFF13", "41 62 33", 0},
         Case{"half_width_katakana_in_euc_kr", EucKR, "\uFF76", "AB AB", 0},
         Case{"ohm_sign_as_omega", Encodings::WindowsGreek, "\u2126", "D9", 0},
+        Case{"angstrom_sign_as_a_ring", Encodings::ISOLatin1, "\u212B", "C5", 0},
         Case{"ano_teleia_as_middle_dot", Encodings::ISOLatinGreek, "\u0387", "B7", 0},
         Case{"middle_dot_as_ano_teleia", Encodings::DOSGreek2, "\u00B7", "88", 0},
         Case{"compatibility_ideograph", GBK, "\uF900", "D8 4D", 0}),
