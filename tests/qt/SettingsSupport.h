@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,25 +33,40 @@ inline WinSettings* FreshWindow(const TempFolder& appFolder) {
 
 inline std::string HistoryPath() { return SpecialFolder::Preferences().Child("Tallowby.his").Path(); }
 
+inline void WriteHistory(const std::string& bytes) {
+  std::ofstream(HistoryPath(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
 inline void RemoveHistory() { std::remove(HistoryPath().c_str()); }
 
-// Runs GetConverter; while the window runs modally, `act` sees it and its answer is the button clicked
-// (true OK, false Cancel). `seen` tells whether the window was visible and modal when answered.
+// Runs GetConverter; while the window runs modally, `act` sees it and says which button to click then
+// (None when it ended the run itself). `seen` tells whether the window was visible and modal.
+enum class Click { OK, Cancel, None };
 struct Answer {
   std::shared_ptr<BetterConverter> result;
   bool seen = false;
 };
 inline Answer Ask(BetterEncodingPtr enc, const String& preview, bool partial, const String& fileName,
-                  const std::function<bool(WinSettings*)>& act = [](WinSettings*) { return true; }) {
+                  const std::function<Click(WinSettings*)>& act = [](WinSettings*) { return Click::OK; }) {
   Answer answer;
   QTimer::singleShot(0, [&answer, act] {
     WinSettings* w = WinSettings::Shared();
     answer.seen = w->isVisible() && QApplication::activeModalWidget() == w;
-    const bool ok = act(w);
-    (ok ? w->pbOK : w->pbCancel)->click();
+    const Click click = answer.seen ? act(w) : Click::Cancel;
+    if (click != Click::None) (click == Click::OK ? w->pbOK : w->pbCancel)->click();
+    // Whatever act did, the run must end, or the test would wait for ever.
+    if (w->isVisible()) w->pbCancel->click();
   });
   answer.result = WinSettings::Shared()->GetConverter(std::move(enc), preview, partial, fileName);
   return answer;
+}
+
+// A key pressed in the active window, shortcuts included.
+inline void PressKey(QWidget* target, Qt::Key key) {
+  QWidget* window = target->window();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  QTest::keyClick(target, key);
 }
 
 // The rows of a pop-up as the test compares them: "-" for a separator row.

@@ -5,6 +5,7 @@
 
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
+#include "engine/TextEncodeByScript.h"
 #include "helpers/BlarghField.h"
 #include "helpers/WenlosHandyStuffQt.h"
 #include "settings/UpDownArrows.h"
@@ -101,6 +102,339 @@ class SettingsTest : public QObject {
     app.Write("Encodings", "not a folder");
     WinSettings* w = FreshWindow(app);
     QCOMPARE(Rows(w->cbFrom).mid(Rows(w->cbFrom).size() - 3), QStringList({"XML Entities", "-", "(Automatic)"}));
+  }
+
+  // ---- The dialog ----
+
+  void CancelReturnsNothingAndAddsNoHistory() {
+    WinSettings* w = FreshWindow(app_);
+    QVERIFY(!w->isVisible());
+    const Answer a = Ask(nullptr, kASCII, false, "", [](WinSettings* w) {
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-16"));
+      return Click::Cancel;
+    });
+    QVERIFY(a.seen);
+    QVERIFY(!a.result);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->pmHistory->count(), 0);
+    QVERIFY(!w->data);
+  }
+
+  void OKReturnsTheConverterShown() {
+    WinSettings* w = FreshWindow(app_);
+    const Answer a = Ask(nullptr, kASCII, false, "", [](WinSettings* w) {
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-16-LE"));
+      w->pmLines->setCurrentIndex(3);
+      return Click::OK;
+    });
+    QVERIFY(a.seen && a.result);
+    QCOMPARE(a.result->pFrom, BetterEncodingStuff::UTF8());
+    QCOMPARE(a.result->pTo, BetterEncodingStuff::Get(16, false));
+    QCOMPARE(a.result->LineProcessType, 3);
+    QVERIFY(!w->Result);
+    QCOMPARE(Rows(w->pmHistory), QStringList({"UTF-8 to UTF-16-LE, CR LF (Windows)"}));
+    QCOMPARE(w->pmHistory->currentIndex(), -1);
+  }
+
+  void EscapeAndTheWindowManagersCloseActAsCancel_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::addRow("escape") << true;
+    QTest::addRow("close") << false;
+  }
+  void EscapeAndTheWindowManagersCloseActAsCancel() {
+    QFETCH(bool, escape);
+    QPointer<WinSettings> w = FreshWindow(app_);
+    bool okEnabled = false;
+    bool ended = false;
+    const Answer a = Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
+      okEnabled = w->pbOK->isEnabled();
+      if (escape) PressKey(w, Qt::Key_Escape);
+      else w->close();
+      ended = !w->isVisible();
+      return Click::None;
+    });
+    QVERIFY(a.seen && okEnabled && ended);
+    QVERIFY(!a.result);
+    QVERIFY(!w.isNull() && !w->isVisible());
+    QCOMPARE(w->pmHistory->count(), 0);
+  }
+
+  void ReturnActsAsOK() {
+    FreshWindow(app_);
+    bool ended = false;
+    const Answer a = Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
+      PressKey(w->cbFrom, Qt::Key_Return);
+      ended = !w->isVisible();
+      return Click::None;
+    });
+    QVERIFY(ended);
+    QVERIFY(a.result);
+  }
+
+  void Title_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("file") << "notes.txt" << "Conversion Settings - notes.txt";
+    QTest::addRow("none") << "" << "Conversion Settings";
+  }
+  void Title() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, title);
+    FreshWindow(app_);
+    QString seen;
+    Ask(nullptr, kASCII, false, ToString(fileName), [&seen](WinSettings* w) {
+      seen = w->windowTitle();
+      return Click::Cancel;
+    });
+    QCOMPARE(seen, title);
+  }
+
+  // Cancel, then open again with the same text: the pop-ups still show UTF-8 to UTF-8, and so must Result.
+  void ResultMatchesThePopupsOnTheNextUse() {
+    FreshWindow(app_);
+    Ask(nullptr, kASCII, false, "", [](WinSettings*) { return Click::Cancel; });
+    bool okEnabled = false;
+    QString shown;
+    const Answer a = Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
+      okEnabled = w->pbOK->isEnabled();
+      shown = w->efView->toPlainText();
+      return Click::OK;
+    });
+    QVERIFY(okEnabled);
+    QCOMPARE(shown, ToQString(kASCII));
+    QVERIFY(a.result);
+    QCOMPARE(a.result->pFrom, BetterEncodingStuff::UTF8());
+    QCOMPARE(a.result->pTo, BetterEncodingStuff::UTF8());
+  }
+
+  // A processing step left from a cancelled use is what the pop-up shows, so it is what OK hands back.
+  void ProcessingShownIsProcessingReturned() {
+    FreshWindow(app_);
+    Ask(nullptr, kASCII, false, "", [](WinSettings* w) {
+      w->pmLines->setCurrentIndex(2);
+      w->pmPost->setCurrentIndex(3);
+      return Click::Cancel;
+    });
+    const Answer a = Ask(nullptr, kASCII, false, "");
+    QVERIFY(a.result);
+    QCOMPARE(a.result->LineProcessType, 2);
+    QCOMPARE(a.result->PostProcessType, 3);
+  }
+
+  void GivenSourceIsSelectedAndNamed() {
+    WinSettings* w = FreshWindow(app_);
+    const BetterEncodingPtr latin1 = BetterEncodingStuff::Get(Encodings::ISOLatin1());
+    QVERIFY(latin1);
+    QString status;
+    const Answer a = Ask(latin1, String(std::string("caf\xE9")), false, "", [&](WinSettings* w) {
+      status = w->stStatus->text();
+      return Click::OK;
+    });
+    QCOMPARE(status, QStringLiteral("The text is: ") + ToQString(latin1->Name()));
+    QCOMPARE(a.result->pFrom, latin1);
+    QCOMPARE(w->cbFrom->currentIndex(), BetterEncodingStuff::IndexOf(latin1));
+  }
+
+  // A source that the registry does not hold leaves no source row: the fallback takes the system's default
+  // encoding. A target without a row (the automatic entry, from a hand-edited history) falls back to
+  // UTF-8. Both reset pre-processing; post-processing and line conversion stay as the history set them.
+  void FallbacksOfGetConverter() {
+    WriteHistory("Base 64, UTF-16 to (Automatic), LF (Unix), NFC (Compose)\r");
+    WinSettings* w = FreshWindow(app_);
+    QCOMPARE(w->pmPre->currentIndex(), 2);
+    QCOMPARE(w->cbTo->currentIndex(), -1);
+    auto unlisted = std::make_shared<BetterEncoding>(std::make_shared<TextEncodeByScript>(Quibbet(""), String("Private")));
+    QString status;
+    BetterConverter shown;
+    Ask(unlisted, kASCII, false, "", [&](WinSettings* w) {
+      status = w->stStatus->text();
+      shown = *w->Result;
+      return Click::Cancel;
+    });
+    QCOMPARE(status, QStringLiteral("The text is: Private"));
+    const TextEncoding* def = BetterEncodingStuff::SystemDefault();
+    int32_t i = BetterEncodingStuff::IndexOf(def);
+    if (i < 0) i = BetterEncodingStuff::IndexOfBase(static_cast<int32_t>(def->base));
+    QVERIFY(i >= 0);
+    QCOMPARE(shown.pFrom, BetterEncodingStuff::Item(i));
+    QCOMPARE(w->cbFrom->currentIndex(), i);
+    QCOMPARE(shown.pTo, BetterEncodingStuff::UTF8());
+    QCOMPARE(w->cbTo->currentText(), QStringLiteral("UTF-8"));
+    QCOMPARE(shown.PreProcessType, 0);
+    QCOMPARE(w->pmPre->currentIndex(), 0);
+    QCOMPARE(shown.LineProcessType, 2);
+    QCOMPARE(shown.PostProcessType, 3);
+  }
+
+  void UnicodeFormFoundSelectsTheSource() {
+    WinSettings* w = FreshWindow(app_);
+    const std::string utf16le("\xFF\xFEh\0i\0", 6);
+    QString status;
+    const Answer a = Ask(nullptr, String(utf16le), false, "", [&](WinSettings* w) {
+      status = w->stStatus->text();
+      return Click::OK;
+    });
+    QVERIFY(!status.isEmpty());
+    QCOMPARE(a.result->pFrom, BetterEncodingStuff::Get(16, false));
+    QCOMPARE(w->cbFrom->currentText(), QStringLiteral("UTF-16-LE"));
+  }
+
+  void EmptyPreviewIsAnInternalErrorAndTheWindowOpens() {
+    FreshWindow(app_);
+    BoxRecorder boxes;
+    const Answer a = Ask(nullptr, String(), false, "", [](WinSettings*) { return Click::Cancel; });
+    QVERIFY(a.seen);
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QVERIFY(boxes.boxes[0].text.contains("GetConverter needs a Preview to work!!"));
+  }
+
+  void ChoosingAHistoryRowAppliesIt() {
+    WriteHistory("UTF-8 to UTF-16, CR (Mac)\rBase 64, UTF-16-LE to UTF-32, LF (Unix), NFC (Compose)\r");
+    WinSettings* w = FreshWindow(app_);
+    QCOMPARE(w->pmHistory->count(), 2);
+    // The controls as "from, to, pre, lines, post, history row".
+    auto state = [](WinSettings* w) {
+      return QStringList({w->cbFrom->currentText(), w->cbTo->currentText(), QString::number(w->pmPre->currentIndex()),
+                          QString::number(w->pmLines->currentIndex()), QString::number(w->pmPost->currentIndex()),
+                          QString::number(w->pmHistory->currentIndex())});
+    };
+    QStringList opened, chosen;
+    const Answer a = Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
+      opened = state(w);
+      w->pmHistory->setCurrentIndex(0);
+      chosen = state(w);
+      return Click::OK;
+    });
+    // The newest row is applied when the window opens.
+    QCOMPARE(opened, QStringList({"UTF-8", "UTF-32", "2", "2", "3", "-1"}));
+    QCOMPARE(chosen, QStringList({"UTF-8", "UTF-16", "0", "1", "0", "-1"}));
+    QCOMPARE(a.result->Name().ToUTF8(), std::string("UTF-8 to UTF-16, CR (Mac)"));
+    // Confirmed again, the row moves to the end.
+    QCOMPARE(Rows(w->pmHistory), QStringList({"Base 64, UTF-16-LE to UTF-32, LF (Unix), NFC (Compose)",
+                                              "UTF-8 to UTF-16, CR (Mac)"}));
+  }
+
+  // A hand-edited history may name the automatic entry as the target: it has no row there.
+  void AutomaticTargetInTheHistoryLeavesTheTargetPopup() {
+    WriteHistory("UTF-16 to (Automatic)\r");
+    WinSettings* w = FreshWindow(app_);
+    QCOMPARE(w->cbTo->currentIndex(), -1);
+    const Answer a = Ask(nullptr, kASCII, false, "");
+    QVERIFY(a.result);
+    QCOMPARE(a.result->pTo, BetterEncodingStuff::UTF8());
+  }
+
+  void ArrowsStepOverSeparatorsAndStopAtTheEnds() {
+    WinSettings* w = FreshWindow(app_);
+    auto up = [w] { w->laConvert->UpButton()->click(); };
+    auto down = [w] { w->laConvert->DownButton()->click(); };
+    QCOMPARE(w->cbFrom->currentIndex(), -1);
+    up();
+    QCOMPARE(w->cbFrom->currentIndex(), -1);
+    down();
+    QCOMPARE(w->cbFrom->currentIndex(), 0);
+    QCOMPARE(w->Result->pFrom, BetterEncodingStuff::Item(0));
+    up();
+    QCOMPARE(w->cbFrom->currentIndex(), 0);
+    w->cbFrom->setCurrentIndex(4);  // UTF-32-LE; row 5 is a separator
+    down();
+    QCOMPARE(w->cbFrom->currentIndex(), 6);
+    up();
+    QCOMPARE(w->cbFrom->currentIndex(), 4);
+    const int last = BetterEncodingStuff::Count();
+    w->cbFrom->setCurrentIndex(last - 2);  // XML Entities, then a separator, then (Automatic)
+    down();
+    QCOMPARE(w->cbFrom->currentText(), QStringLiteral("(Automatic)"));
+    down();
+    QCOMPARE(w->cbFrom->currentIndex(), last);
+    up();
+    QCOMPARE(w->cbFrom->currentIndex(), last - 2);
+  }
+
+  // ---- History ----
+
+  void FirstRunWithoutAFile() {
+    WinSettings* w = FreshWindow(app_);
+    bool enabled = true;
+    Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
+      enabled = w->pmHistory->isEnabled();
+      return Click::OK;
+    });
+    QVERIFY(!enabled);
+    QCOMPARE(w->pmHistory->count(), 1);
+    Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
+      enabled = w->pmHistory->isEnabled();
+      return Click::Cancel;
+    });
+    QVERIFY(enabled);
+  }
+
+  void NineOKsLeaveEightAndARepeatMovesToTheEnd() {
+    WinSettings* w = FreshWindow(app_);
+    const QStringList targets = {"UTF-8", "UTF-16", "UTF-16-LE", "UTF-32", "UTF-32-LE"};
+    QStringList names;
+    for (int n = 0; n < 9; ++n) {
+      const Answer a = Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
+        w->cbTo->setCurrentIndex(RowOf(w->cbTo, targets[n % 5]));
+        w->pmLines->setCurrentIndex(n / 5 + 1);
+        return Click::OK;
+      });
+      names << ToQString(a.result->Name());
+    }
+    QCOMPARE(Rows(w->pmHistory), names.mid(1));
+    // Every use starts from the newest row.
+    QString startTarget;
+    Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
+      startTarget = w->cbTo->currentText();
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, targets[3]));
+      w->pmLines->setCurrentIndex(1);
+      return Click::OK;
+    });
+    QCOMPARE(startTarget, targets[8 % 5]);
+    QStringList expected = names.mid(1);
+    expected.removeAll(names[3]);
+    expected << names[3];
+    QCOMPARE(Rows(w->pmHistory), expected);
+  }
+
+  void LetterCaseDuplicatesCountAsOne() {
+    WriteHistory("utf-8 to utf-16-le\rUTF-8 TO UTF-16-LE\rUTF-8 to UTF-32\r");
+    WinSettings* w = FreshWindow(app_);
+    QCOMPARE(Rows(w->pmHistory), QStringList({"utf-8 to utf-16-le", "UTF-8 to UTF-32"}));
+    Ask(nullptr, kASCII, false, "", [](WinSettings* w) {
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-16-LE"));
+      return Click::OK;
+    });
+    QCOMPARE(Rows(w->pmHistory), QStringList({"UTF-8 to UTF-32", "UTF-8 to UTF-16-LE"}));
+  }
+
+  void MoreThanEightLinesReadBackUntilTheNextOK() {
+    std::string file;
+    const char* targets[] = {"UTF-8", "UTF-16", "UTF-16-LE", "UTF-32", "UTF-32-LE"};
+    for (int n = 0; n < 10; ++n)
+      file += std::string("UTF-8 to ") + targets[n % 5] + (n >= 5 ? ", LF (Unix)" : "") + "\r";
+    file += "unfinished line";
+    WriteHistory(file);
+    WinSettings* w = FreshWindow(app_);
+    QCOMPARE(w->pmHistory->count(), 10);
+    QCOMPARE(w->pmHistory->itemText(9), QStringLiteral("UTF-8 to UTF-32-LE, LF (Unix)"));
+    Ask(nullptr, kASCII, false, "");
+    QCOMPARE(w->pmHistory->count(), 8);
+    QCOMPARE(w->pmHistory->itemText(7), QStringLiteral("UTF-8 to UTF-32-LE, LF (Unix)"));
+    QCOMPARE(w->pmHistory->itemText(0), QStringLiteral("UTF-8 to UTF-16-LE"));
+  }
+
+  void SavedFileHoldsEachRowAndACR() {
+    WinSettings* w = FreshWindow(app_);
+    w->SaveHistory();
+    QCOMPARE(TempFolder::Read(HistoryPath()), std::string());
+    Ask(nullptr, kASCII, false, "", [](WinSettings* w) {
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-16"));
+      return Click::OK;
+    });
+    Ask(nullptr, kASCII, false, "");
+    w->SaveHistory();
+    QCOMPARE(TempFolder::Read(HistoryPath()), std::string("UTF-8 to UTF-16\r"));
   }
 };
 
