@@ -22,6 +22,23 @@ const String kASCII("Hello, world.\nSecond line.\n");
 
 int RowOf(const QComboBox* pm, const QString& text) { return Rows(pm).lastIndexOf(text); }
 
+// What the pane and the labels show for one preview and one set of settings.
+struct Shown {
+  QString pane, count, lines;
+  bool ok = false;
+};
+Shown Preview(const String& text, bool partial, const QString& from, const QString& to,
+                     std::function<void(WinSettings*)> change = {}) {
+  Shown shown;
+  Ask(BetterEncodingStuff::Get(ToString(from)), text, partial, "", [&](WinSettings* w) {
+    w->cbTo->setCurrentIndex(RowOf(w->cbTo, to));
+    if (change) change(w);
+    shown = {w->efView->toPlainText(), w->stCharCount->text(), w->stLines->text(), w->pbOK->isEnabled()};
+    return Click::Cancel;
+  });
+  return shown;
+}
+
 }  // namespace
 
 class SettingsTest : public QObject {
@@ -314,14 +331,22 @@ class SettingsTest : public QObject {
                                               "UTF-8 to UTF-16, CR (Mac)"}));
   }
 
-  // A hand-edited history may name the automatic entry as the target: it has no row there.
+  // A hand-edited history may name the automatic entry as the target: it has no row there, so the target
+  // pop-up keeps the row it shows.
   void AutomaticTargetInTheHistoryLeavesTheTargetPopup() {
     WriteHistory("UTF-16 to (Automatic)\r");
     WinSettings* w = FreshWindow(app_);
     QCOMPARE(w->cbTo->currentIndex(), -1);
-    const Answer a = Ask(nullptr, kASCII, false, "");
-    QVERIFY(a.result);
-    QCOMPARE(a.result->pTo, BetterEncodingStuff::UTF8());
+    QString target;
+    const Answer a = Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-32"));
+      w->pmHistory->setCurrentIndex(0);
+      target = w->cbTo->currentText();
+      return Click::Cancel;
+    });
+    QCOMPARE(target, QStringLiteral("UTF-32"));
+    // The next use converts to what the target pop-up shows, never to the automatic entry.
+    QCOMPARE(Ask(nullptr, kASCII, false, "").result->pTo, BetterEncodingStuff::Get(32, true));
   }
 
   void ArrowsStepOverSeparatorsAndStopAtTheEnds() {
@@ -349,6 +374,107 @@ class SettingsTest : public QObject {
     QCOMPARE(w->cbFrom->currentIndex(), last);
     up();
     QCOMPARE(w->cbFrom->currentIndex(), last - 2);
+  }
+
+  // ---- Preview ----
+
+  void ControlBytesShowAsBlanks() {
+    FreshWindow(app_);
+    const Shown s = Preview(String(std::string("a\x01" "b\tc\x1F" "d\x00" "e\n", 10)), false, "UTF-8", "UTF-8");
+    QCOMPARE(s.pane, QStringLiteral("a b\tc d e\n"));
+    QCOMPARE(s.count, QStringLiteral(": 10 chars"));
+    QVERIFY(s.ok);
+  }
+
+  void PartialPreviewEndsWithAMarker_data() {
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QString>("count");
+    QTest::addRow("partial") << true << QString::fromUtf8("abc \u00E9\n<end of preview>") << ": 22 chars";
+    QTest::addRow("whole") << false << QString::fromUtf8("abc \u00E9") << ": 5 chars";
+  }
+  void PartialPreviewEndsWithAMarker() {
+    QFETCH(bool, partial);
+    QFETCH(QString, pane);
+    QFETCH(QString, count);
+    FreshWindow(app_);
+    const Shown s = Preview(String("abc \u00E9"), partial, "UTF-8", "UTF-16-LE");
+    QCOMPARE(s.pane, pane);
+    QCOMPARE(s.count, count);
+  }
+
+  void FailingConversionShowsItsMessageAndBeeps() {
+    FreshWindow(app_);
+    BoxRecorder beeps;
+    // A good preview first, so the labels hold something to empty.
+    Shown s = Preview(String("a\nb\n"), false, "UTF-8", "UTF-16");
+    QVERIFY(!s.count.isEmpty() && !s.lines.isEmpty());
+    s = Preview(String(std::string("ok\n\xC3(")), false, "UTF-8", "UTF-16");
+    QVERIFY(s.pane.startsWith("<"));
+    QVERIFY(s.pane.endsWith(">\n<Error in conversion>"));
+    QVERIFY(s.pane.size() > 25);
+    QVERIFY(!s.ok);
+    QCOMPARE(s.count, QString());
+    QCOMPARE(s.lines, QString());
+    QVERIFY(beeps.beeps >= 1);
+  }
+
+  void SettingsThatCannotConvertShowTheRawPreview() {
+    FreshWindow(app_);
+    BoxRecorder beeps;
+    const Shown s = Preview(String("a\nb"), false, "UTF-8", "UTF-16", [](WinSettings* w) {
+      w->Result->pTo = nullptr;
+      w->ckRoundTrip->click();
+    });
+    QCOMPARE(s.pane, QStringLiteral("a\nb"));
+    QVERIFY(!s.ok);
+    QCOMPARE(s.lines, QStringLiteral("The text has LF (Unix) line endings."));
+    QCOMPARE(s.count, QStringLiteral(": 3 chars"));
+    QCOMPARE(beeps.beeps, 0);
+  }
+
+  void RoundTripOnAndOff_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("roundTrip");
+    QTest::addColumn<QString>("pane");
+    QTest::addRow("utf16 on") << "UTF-16" << true << QString::fromUtf8("h\u00E9");
+    // The target's own bytes: 00 68 00 E9 with the zero bytes made blanks reads as U+2068 U+20E9.
+    QTest::addRow("utf16 off") << "UTF-16" << false << QString::fromUtf8("\u2068\u20E9");
+    QTest::addRow("latin1 off") << "ISO Latin1 (ISO-8859-1)" << false << QString::fromUtf8("h\u00E9");
+  }
+  void RoundTripOnAndOff() {
+    QFETCH(QString, to);
+    QFETCH(bool, roundTrip);
+    QFETCH(QString, pane);
+    FreshWindow(app_);
+    const Shown s = Preview(String("h\u00E9"), false, "UTF-8", to, [roundTrip](WinSettings* w) {
+      if (w->ckRoundTrip->isChecked() != roundTrip) w->ckRoundTrip->click();
+    });
+    QCOMPARE(s.pane, pane);
+    QCOMPARE(s.count, QStringLiteral(": 2 chars"));
+    QVERIFY(s.ok);
+  }
+
+  void LineEndingTexts_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("lines");
+    QTest::addRow("none") << QByteArray("one line") << "The text has no lines.";
+    QTest::addRow("lf") << QByteArray("a\nb\n") << "The text has LF (Unix) line endings.";
+    QTest::addRow("cr") << QByteArray("a\rb\r") << "The text has CR (Mac) line endings.";
+    QTest::addRow("crlf") << QByteArray("a\r\nb\r\n") << "The text has CRLF (Windows) line endings.";
+    QTest::addRow("mixed") << QByteArray("a\r\nb\nc") << "Mixed line endings found! This is usually bad.";
+  }
+  void LineEndingTexts() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, lines);
+    FreshWindow(app_);
+    QString converted;
+    // A line conversion changes the preview, not the analysis of the source.
+    const Shown s = Preview(String(text.toStdString()), false, "UTF-8", "UTF-8", [&](WinSettings* w) {
+      w->pmLines->setCurrentIndex(3);
+      converted = w->efView->toPlainText();
+    });
+    QCOMPARE(s.lines, lines);
   }
 
   // ---- History ----
