@@ -11,6 +11,7 @@
 #include "settings/UpDownArrows.h"
 
 #include <QCheckBox>
+#include <QMenuBar>
 #include <QLabel>
 #include <QToolButton>
 
@@ -48,6 +49,84 @@ class SettingsTest : public QObject {
 
  private slots:
   void init() { RemoveHistory(); }
+
+  // ---- Layout ----
+
+  void LayoutBeforeAndAfterAResize() {
+    WinSettings* w = FreshWindow(app_);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Conversion Settings"));
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QCOMPARE(w->windowModality(), Qt::ApplicationModal);
+    QVERIFY(w->menuBar() == nullptr || w->menuBar()->actions().isEmpty());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->Content()->size(), QSize(528, 454));
+    // name, design rectangle, and the rectangle after the window grows by 100 x 60.
+    struct Place {
+      QWidget* control;
+      QRect design, grown;
+    };
+    const std::vector<Place> places = {
+        {w->StaticText1, QRect(-1, 398, 63, 20), QRect(-1, 458, 63, 20)},
+        {w->pmHistory, QRect(67, 398, 453, 20), QRect(67, 458, 553, 20)},
+        {w->StaticText2, QRect(-1, 368, 63, 20), QRect(-1, 428, 63, 20)},
+        {w->StaticText3, QRect(263, 368, 63, 20), QRect(263, 428, 63, 20)},
+        {w->pbOK, QRect(441, 425, 69, 20), QRect(541, 485, 69, 20)},
+        {w->pbCancel, QRect(364, 425, 69, 20), QRect(464, 485, 69, 20)},
+        {w->efView, QRect(6, 19, 517, 285), QRect(6, 19, 617, 345)},
+        {w->cbTo, QRect(330, 370, 190, 20), QRect(330, 430, 290, 20)},
+        {w->cbFrom, QRect(67, 370, 190, 20), QRect(67, 430, 190, 20)},
+        {w->stPreviewExplain, QRect(6, 2, 403, 16), QRect(6, 2, 403, 16)},
+        {w->pmPre, QRect(67, 342, 190, 20), QRect(67, 402, 190, 20)},
+        {w->StaticText4, QRect(-1, 341, 63, 20), QRect(-1, 401, 63, 20)},
+        {w->pmPost, QRect(331, 342, 190, 20), QRect(331, 402, 290, 20)},
+        {w->StaticText5, QRect(263, 341, 63, 20), QRect(263, 401, 63, 20)},
+        {w->stStatus, QRect(6, 427, 346, 20), QRect(6, 487, 346, 20)},
+        {w->StaticText6, QRect(238, 313, 88, 20), QRect(238, 373, 88, 20)},
+        {w->pmLines, QRect(331, 314, 190, 20), QRect(331, 374, 290, 20)},
+        {w->stLines, QRect(6, 313, 232, 20), QRect(6, 373, 232, 20)},
+        {w->laConvert, QRect(264, 367, 16, 24), QRect(264, 427, 16, 24)},
+        {w->stCharCount, QRect(415, 2, 108, 16), QRect(415, 2, 108, 16)},
+        {w->ckRoundTrip, QRect(528, 1, 131, 18), QRect(528, 1, 131, 18)},
+    };
+    // Created in this order, so the keyboard focus moves through them in it.
+    QWidgetList order;
+    for (QObject* c : w->Content()->children()) {
+      if (auto* widget = qobject_cast<QWidget*>(c)) order << widget;
+    }
+    QCOMPARE(order.size(), int(places.size()));
+    for (size_t i = 0; i < places.size(); ++i) {
+      QCOMPARE(order[int(i)], places[i].control);
+      QCOMPARE(places[i].control->geometry(), places[i].design);
+    }
+    // The check box lies just beyond the right edge at the design width.
+    QVERIFY(!w->Content()->rect().intersects(w->ckRoundTrip->geometry()));
+    QVERIFY(w->ckRoundTrip->isChecked());
+    QVERIFY(!w->pbOK->isEnabled());
+    QCOMPARE(w->laConvert->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(w->StaticText1->font().pointSizeF(), 10.0);
+    QCOMPARE(w->cbFrom->font().pointSizeF(), 12.0);
+    QCOMPARE(w->efView->font().pointSizeF(), 12.0);
+    QVERIFY(w->efView->isReadOnly());
+    QCOMPARE(w->StaticText1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(w->stCharCount->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(w->pmPre->itemText(0), QStringLiteral("<none>"));
+    QCOMPARE(Rows(w->pmPre), QStringList({"<none>", "Quoted Printable", "Base 64", "Default Bytes"}));
+    QCOMPARE(Rows(w->pmPost), QStringList({"<none>", "Prepend UTF BOM", "NFD (Decompose)", "NFC (Compose)"}));
+    QCOMPARE(Rows(w->pmLines), QStringList({"<none>", "CR (Mac)", "LF (Unix)", "CR LF (Windows)"}));
+
+    w->resize(w->width() + 100, w->height() + 60);
+    QTRY_COMPARE(w->Content()->size(), QSize(628, 514));
+    for (const Place& p : places) QCOMPARE(p.control->geometry(), p.grown);
+    QVERIFY(w->Content()->rect().intersects(w->ckRoundTrip->geometry()));
+
+    w->resize(10, 10);
+    QTRY_COMPARE(w->Content()->size(), QSize(528, 250));
+    w->hide();
+  }
 
   // ---- Offered encodings ----
 
