@@ -31,7 +31,11 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
     data.ForceEncoding();
   }
   std::string& bytes = data.Data.MutableBytes();
-  removeLowBytes.Apply(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+  uint8_t* b = reinterpret_cast<uint8_t*>(bytes.data());
+  // Most texts hold no such byte: a check the compiler vectorises is cheaper than mapping every byte.
+  size_t changes = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) changes += removeLowBytes.Map(b[i]) != b[i];
+  if (changes != 0) removeLowBytes.Apply(b, bytes.size());
   if (partial) data.Data += String::FromUTF8(std::string(EndOfLine) + "<end of preview>");
   return true;
 }

@@ -16,6 +16,8 @@
 #include "settings/UpDownArrows.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
@@ -53,13 +55,43 @@ bool IsSeparatorRow(const QComboBox* pm, int row) {
   return pm->itemData(row, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
 }
 
-// Code points of the text (a surrogate pair is one character).
-int64_t CountCharacters(const QString& text) {
-  int64_t n = text.size();
-  for (QChar c : text) {
-    if (c.isLowSurrogate()) --n;
+// The text for the pane, and its number of characters (a surrogate pair is one). Building a paragraph of
+// the pane's document costs far more than a character, so the line breaks inside a run of lines become
+// line separators and the document holds one paragraph per few thousand characters instead of one per
+// line; the pane shows the same lines, and its plain text gives a line break for either. CR LF, like a
+// lone CR or LF, is one break, as the pane would take it.
+QString PaneText(const String& text, int64_t* count) {
+  QString out = ToQString(text);
+  constexpr qsizetype kParagraph = 4096;
+  QChar* const begin = out.data();
+  const qsizetype n = out.size();
+  qsizetype w = 0;
+  qsizetype lastBreak = 0;
+  int64_t lows = 0;
+  for (qsizetype r = 0; r < n; ++r) {
+    const char16_t c = begin[r].unicode();
+    if (c > u'\r') {
+      if (QChar::isLowSurrogate(c)) ++lows;
+      begin[w++] = c;
+      continue;
+    }
+    if (c != u'\n' && c != u'\r') {
+      begin[w++] = c;
+      continue;
+    }
+    if (c == u'\r' && r + 1 < n && begin[r + 1].unicode() == u'\n') {
+      ++r;  // still two characters in the count
+    }
+    if (w - lastBreak >= std::min(kParagraph, w / 8)) {
+      begin[w++] = u'\n';
+      lastBreak = w;
+    } else {
+      begin[w++] = QChar::LineSeparator;
+    }
   }
-  return n;
+  *count = static_cast<int64_t>(n) - lows;
+  out.truncate(w);
+  return out;
 }
 
 }  // namespace
@@ -512,6 +544,7 @@ void WinSettings::SaveHistoryAtQuit() {
 
 void WinSettings::SetPreview(const String& s, bool partial) {
   Preview = s;
+  linesKind_.reset();
   data = std::make_unique<BetterConvResult>();
   PreviewWasPartial = partial;
 }
@@ -519,8 +552,9 @@ void WinSettings::SetPreview(const String& s, bool partial) {
 void WinSettings::UpdateSelection() {
   if (!data || IgnoreUpdateSel || !Result) return;
   pbOK->setEnabled(Result->CanConvert());
+  int64_t count = 0;
   if (!pbOK->isEnabled()) {
-    efView->setPlainText(ToQString(Preview));
+    efView->setPlainText(PaneText(Preview, &count));
     return;
   }
   AnalyseLines(Preview);
@@ -534,9 +568,8 @@ void WinSettings::UpdateSelection() {
     CurrentReporter().Beep();
     return;
   }
-  const QString shown = ToQString(data->Data);
-  efView->setPlainText(shown);
-  stCharCount->setText(QStringLiteral(": ") + QString::number(CountCharacters(shown)) + QStringLiteral(" chars"));
+  efView->setPlainText(PaneText(data->Data, &count));
+  stCharCount->setText(QStringLiteral(": ") + QString::number(count) + QStringLiteral(" chars"));
 }
 
 void WinSettings::AnalyseUTF(const String& s) {
@@ -551,8 +584,9 @@ void WinSettings::AnalyseUTF(const String& s) {
 
 void WinSettings::AnalyseLines(const String& s) {
   if (!LineDetector) LineDetector = std::make_unique<LineTypeDetector>();
-  const std::optional<std::string> text =
-      ConversionPreview::LinesText(LineDetector->Detect(Quibbet(s.Bytes(), 0, false)));
+  // Every recomputation of one use analyses the same preview: the first one's answer stands.
+  if (!linesKind_) linesKind_ = LineDetector->Detect(Quibbet(s.Bytes(), 0, false));
+  const std::optional<std::string> text = ConversionPreview::LinesText(*linesKind_);
   if (text) stLines->setText(ToQString(std::string_view(*text)));
   else WenlosHandyStuff::Assert(false, "Should never come here!");
 }

@@ -126,6 +126,7 @@ class WinSettings : public SpecialWindow {
 
   std::optional<QuibbetByteMap> RemoveLowBytes;
   std::unique_ptr<LineTypeDetector> LineDetector;
+  std::optional<int32_t> linesKind_;  // of the preview of this use
   QEventLoop* modalLoop_ = nullptr;
   bool savedAtQuit_ = false;
 };
