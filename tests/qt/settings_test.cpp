@@ -107,9 +107,11 @@ class SettingsTest : public QObject {
     QVERIFY(w->ckRoundTrip->isChecked());
     QVERIFY(!w->pbOK->isEnabled());
     QCOMPARE(w->laConvert->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(w->StaticText1->font().pointSizeF(), 10.0);
-    QCOMPARE(w->cbFrom->font().pointSizeF(), 12.0);
-    QCOMPARE(w->efView->font().pointSizeF(), 12.0);
+    QCOMPARE(w->StaticText1->font().pixelSize(), 10);
+    QCOMPARE(w->ckRoundTrip->font().pixelSize(), 10);
+    QCOMPARE(w->cbFrom->font().pixelSize(), 12);
+    QCOMPARE(w->pbOK->font().pixelSize(), 12);
+    QCOMPARE(w->efView->font().pixelSize(), 12);
     QVERIFY(w->efView->isReadOnly());
     QCOMPARE(w->StaticText1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QCOMPARE(w->stCharCount->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
@@ -480,6 +482,27 @@ class SettingsTest : public QObject {
     const Shown s = Preview(String("abc \u00E9"), partial, "UTF-8", "UTF-16-LE");
     QCOMPARE(s.pane, pane);
     QCOMPARE(s.count, count);
+  }
+
+  // A long preview shows every line as it is, with each CR LF, CR or LF one line break, and counts every
+  // character of the text (CR and LF apart, a character beyond the BMP as one).
+  void LongPreviewShowsEveryLine_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addRow("lf") << "\n";
+    QTest::addRow("crlf") << "\r\n";
+    QTest::addRow("cr") << "\r";
+  }
+  void LongPreviewShowsEveryLine() {
+    QFETCH(QString, ending);
+    FreshWindow(app_);
+    QString text, pane;
+    for (int i = 0; i < 3000; ++i) {
+      text += QString("line %1 caf\u00E9 \U0001F600").arg(i) + ending;
+      pane += QString("line %1 caf\u00E9 \U0001F600").arg(i) + "\n";
+    }
+    const Shown s = Preview(ToString(text), false, "UTF-8", "UTF-8");
+    QCOMPARE(s.pane, pane);
+    QCOMPARE(s.count, QString(": %1 chars").arg(text.toUcs4().size()));
   }
 
   void FailingConversionShowsItsMessageAndBeeps() {
