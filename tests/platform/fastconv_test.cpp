@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LegacyTables.h"
 #include "platform/TextEncoding.h"
 
 namespace {
@@ -27,12 +28,13 @@ Converted Convert(TextConverter& conv, const std::string& in) {
   return c;
 }
 
-// Every legacy encoding of the registry that ICU converts (the tables are made from ICU alone).
+// Every legacy encoding of the registry that ICU or a built-in table converts (the tables are made from
+// those alone).
 std::vector<const TextEncoding*> Legacy() {
   std::vector<const TextEncoding*> out;
   for (uint32_t base = 0; base < 0x1000; ++base) {
     const TextEncoding* e = GetTextEncoding(base);
-    if (e && base != 0x100 && !e->icuName.empty() && e->CanConvert()) out.push_back(e);
+    if (e && base != 0x100 && (!e->icuName.empty() || LegacyTables::Find(e)) && e->CanConvert()) out.push_back(e);
   }
   return out;
 }
