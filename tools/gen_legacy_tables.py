@@ -86,7 +86,7 @@ TABLES = [
     (0x651, "CNSPlane1", "icu-gl", "euc-tw-2014", (0, 6301, 0, 1, 0)),
     (0x652, "CNSPlane2", "icu-gl", "euc-tw-2014", (0, 7650, 0, 0, 0)),
     (0x653, "CNSPlane3", "icu-gl", "euc-tw-2014", (0, 6386, 0, 0, 0)),
-    (0xB01, "NextStep", "perl", "nextstep", (255, 0, 0, 0, 0)),
+    (0xB01, "NextStep", "perl", "nextstep", (254, 0, 0, 0, 0)),
 ]
 
 # JIS X 0208 in 1983 lacks the two kanji that 1990 added at 84-05 and 84-06.
@@ -166,6 +166,12 @@ def from_perl(name, problems):
             if code not in t.decode:
                 problems.append(f"{name}: U+{cp:04X} encodes to {code:X}, which does not decode")
 
+    # A byte that reads as U+FFFD is one that the set leaves undefined (NeXTSTEP's FF): it must count as
+    # replaced, and a U+FFFD of the text must not silently become it.
+    for code in [c for c, cps in t.decode.items() if cps == (0xFFFD,)]:
+        del t.decode[code]
+        t.decode_only.discard(code)
+        t.encode_only = {cp: c for cp, c in t.encode_only.items() if c != code}
     if name in PERL_MAC:
         # Every Mac OS encoding has DEL at 0x7F (the Apple headers say so); Perl's tables leave it out.
         if 0x7F in t.decode or 0x7F in encoded:
@@ -319,6 +325,18 @@ def check_roman(folder, icu, problems):
             problems.append(f"roman.tsv: {b:02X} differs from ICU's Mac Roman")
 
 
+def check_icelandic(t, problems):
+    """Apple's Icelandic table differs from glibc's older MAC-IS at twelve bytes."""
+    differ = []
+    for b in range(0x80, 0x100):
+        run = subprocess.run(["iconv", "-f", "MAC-IS", "-t", "UTF-32BE"], input=bytes([b]), capture_output=True)
+        glibc = tuple(int.from_bytes(run.stdout[i:i + 4], "big") for i in range(0, len(run.stdout), 4))
+        if t.decode.get(b) != glibc:
+            differ.append(b)
+    if differ != [0xA0, 0xC6, 0xD0, 0xD1, 0xD7, 0xDB, 0xDC, 0xDD, 0xE0, 0xF0, 0xF6, 0xF7]:
+        problems.append("Mac Icelandic: differs from glibc's MAC-IS at " + " ".join(f"{b:02X}" for b in differ))
+
+
 def check_jis0208(icu_tables, problems):
     """The repertoire taken from EUC-JP must be the one of Perl's JIS X 0208 table."""
     perl = from_perl("jis0208-raw", [])
@@ -468,6 +486,7 @@ def main():
         if t.counts() != expected:
             problems.append(f"{name}: counts {t.counts()}, expected {expected}")
     check_roman(args.mac_tables, icu, problems)
+    check_icelandic(tables[0x25], problems)
     jis_diff = check_jis0208(tables, problems)
     ksc_diff = check_ksc(tables, problems)
     print(f"gen_legacy_tables: JIS X0208 cells mapped otherwise than by Perl: "

@@ -2415,9 +2415,9 @@ constexpr char kCNSPlane3[] =
     "2ymB0mp60ukk30yYo10yuFeAizb20mI0WI0mD0C1qC00u20uZp20eta10";
 // NextStep: perl nextstep
 constexpr char kNextStep[] =
-    "/710+30e81W2414E1640aA0m80W80iJ1F10ee/10qd/10ex10qw10K0ez+10O0ay+11yuF01kij300yqqF0ev+11Q00iw+10a40W40Wx+10y10"
+    "+710+30e81W2414E1640aA0m80W80iJ1F10ee/10qd/10ex10qw10K0ez+10O0ay+11yuF01kij300yqqF0ev+11Q00iw+10a40W40Wx+10y10"
     "W1040iu+10uw+10m20yW/10u40i10ma40qb40ma40m50ah41oY100ai40m20Wg40ie40a10mg40C0y40epw10qu+11M11a241440i90u90qG1e"
-    "420WK0aQ0mU0yb11m330y31c110mD1f300eH0iI0uM0yS1+102m/zF0";
+    "420WK0aQ0mU0yb11m330y31c110mD1f300eH0iI0uM0yS1+100";
 }  // namespace
 
 const char* const kAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";

@@ -156,6 +156,7 @@ Table::Table(std::string_view packed) {
     if (e.decodeOnly) continue;
     if (e.chars.size() == 1) {
       if (e.chars[0] < 0x10000) encodeOf_[e.chars[0]] = e.code + 1;
+      else beyondBmp_.emplace_back(e.chars[0], e.code);
     } else {
       sequences_.push_back({e.chars, e.code});
       longestSequence_ = std::max(longestSequence_, e.chars.size());
@@ -167,8 +168,11 @@ Table::Table(std::string_view packed) {
   for (uint32_t i = 0; i < oneWay; ++i) {
     prevChar += 1 + r.Next();
     key += r.NextSigned();
-    if (prevChar < 0x10000) encodeOf_[static_cast<size_t>(prevChar)] = CodeOfKey(static_cast<uint32_t>(key)) + 1;
+    uint32_t code = CodeOfKey(static_cast<uint32_t>(key));
+    if (prevChar < 0x10000) encodeOf_[static_cast<size_t>(prevChar)] = code + 1;
+    else beyondBmp_.emplace_back(static_cast<char32_t>(prevChar), code);
   }
+  std::sort(beyondBmp_.begin(), beyondBmp_.end());
   std::sort(sequences_.begin(), sequences_.end(),
             [](const Sequence& a, const Sequence& b) { return a.chars < b.chars; });
   for (const Sequence& s : sequences_)
@@ -274,8 +278,12 @@ int64_t Table::Encode(std::string_view in, std::string& out, int64_t earlierFFFD
         continue;
       }
     }
+    auto beyond = c < 0x10000 ? beyondBmp_.end()
+                              : std::lower_bound(beyondBmp_.begin(), beyondBmp_.end(), std::make_pair(c, uint32_t{0}));
     if (c < 0x10000 && encodeOf_[c]) {
       AppendBytes(encodeOf_[c] - 1, out);
+    } else if (beyond != beyondBmp_.end() && beyond->first == c) {
+      AppendBytes(beyond->second, out);
     } else {
       out += substitute_;
       if (c == 0xFFFD && earlierFFFD > 0) --earlierFFFD;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TextEncoding;
@@ -70,8 +71,10 @@ class Table {
   std::array<int32_t, 256> rowOf_{};
   std::vector<std::array<int32_t, 256>> rows_;
   std::array<bool, 256> trail_{};
-  // From Unicode: code + 1 for each BMP character of a single mapping (0: none).
+  // From Unicode: code + 1 for each BMP character of a single mapping (0: none); the characters beyond
+  // the BMP with their codes, in order.
   std::vector<uint32_t> encodeOf_;
+  std::vector<std::pair<char32_t, uint32_t>> beyondBmp_;
   struct Sequence {
     std::u32string chars;
     uint32_t code;
