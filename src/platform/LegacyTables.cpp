@@ -175,8 +175,10 @@ Table::Table(std::string_view packed) {
   std::sort(beyondBmp_.begin(), beyondBmp_.end());
   std::sort(sequences_.begin(), sequences_.end(),
             [](const Sequence& a, const Sequence& b) { return a.chars < b.chars; });
-  for (const Sequence& s : sequences_)
+  for (const Sequence& s : sequences_) {
     if (sequenceStarts_.empty() || sequenceStarts_.back() != s.chars[0]) sequenceStarts_.push_back(s.chars[0]);
+    if (s.chars[0] < 0x80 && s.chars[1] < 0x80) asciiRunsHoldNoSequence_ = false;
+  }
 
   int32_t question = single_['?'];
   if (question != kNone && entries_[static_cast<size_t>(question)].chars == U"?") substitute_ = "?";

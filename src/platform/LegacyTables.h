@@ -51,6 +51,8 @@ class Table {
   size_t SequenceAt(const uint8_t* p, const uint8_t* end) const;
   // The characters that start such a mapping.
   const std::vector<char32_t>& SequenceStarts() const { return sequenceStarts_; }
+  // Whether every such mapping that starts with an ASCII character goes on with one beyond ASCII.
+  bool AsciiRunsHoldNoSequence() const { return asciiRunsHoldNoSequence_; }
 
   const std::vector<Entry>& Entries() const { return entries_; }
   // Bytes that start a pair; bytes that may follow one.
@@ -82,6 +84,7 @@ class Table {
   std::vector<Sequence> sequences_;  // sorted by characters
   std::vector<char32_t> sequenceStarts_;
   size_t longestSequence_ = 0;
+  bool asciiRunsHoldNoSequence_ = true;
   std::string substitute_;
 };
 

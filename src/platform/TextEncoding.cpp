@@ -606,7 +606,8 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
   }
   if (road.table && !road.table->SequenceStarts().empty()) {
     for (char32_t c : road.table->SequenceStarts()) t->steps[c].len = 0;
-    t->asciiIdentity = false;
+    // ASCII runs are copied whole only while no such mapping can start and go on inside one.
+    if (!road.table->AsciiRunsHoldNoSequence()) t->asciiIdentity = false;
     const LegacyTables::Table* table = road.table;
     t->sequenceAt = [table](const uint8_t* p, const uint8_t* end) { return table->SequenceAt(p, end); };
   }
@@ -642,6 +643,11 @@ class Sink {
   void Append(std::string_view s) {
     Flush();
     out_.append(s);
+  }
+  // Takes back the last byte written.
+  void Retract() {
+    if (used_) --used_;
+    else out_.pop_back();
   }
   void Flush() {
     out_.append(buf_, used_);
@@ -756,7 +762,11 @@ int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
   while (p < end) {
     if (t.asciiIdentity && *p < 0x80) {
       p = CopyAscii(p, end, sink);
-      continue;
+      // A run that ends in a character which may start a mapping of several characters with the next one
+      // gives that character back to the steps below.
+      if (!t.sequenceAt || p == end || t.steps[p[-1]].len) continue;
+      sink.Retract();
+      --p;
     }
     uint32_t c = *p;
     size_t n = c < 0x80 ? 1 : Utf8BmpLength(p, end, c);

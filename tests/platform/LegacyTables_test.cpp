@@ -225,6 +225,12 @@ TEST(PerlTables, KnownCharactersAndSequences) {
     EXPECT_EQ(Encoded(c.e, c.text), (Converted{c.bytes, 0}));
     EXPECT_EQ(Decoded(c.e, c.bytes), (Converted{c.text, 0}));
   }
+  // A mapping that starts with an ASCII character at the end of a long ASCII run.
+  const TextEncoding* trad = Encodings::MacChineseTrad();
+  std::string run(40000, 'a');
+  const std::string sequence = "\x80";  // the other backslash
+  EXPECT_EQ(Encoded(trad, run + "\\\uF87F" + run + "\\"), (Converted{run + sequence + run + "\\", 0}));
+  EXPECT_EQ(Decoded(trad, sequence), (Converted{"\\\uF87F", 0}));
   // The ASCII-range twins of Mac Arabic's right-to-left punctuation read as the same characters.
   EXPECT_EQ(Decoded(Encodings::MacArabic(), "a b"), (Converted{"a b", 0}));
   EXPECT_EQ(Decoded(Encodings::MacArabic(), "\x7F"), (Converted{"\x7F", 0}));
