@@ -298,6 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplacementCase{"CutUnitAtTheEnd", Encodings::UTF16LE, Encodings::UTF8, std::string("a\0b", 3), "a\xEF\xBF\xBD", 1},
         ReplacementCase{"CutLeadByteAtTheEnd", [] { return GetTextEncoding(0xA01); }, Encodings::UTF8, "a\x93", "a\xEF\xBF\xBD", 1},
         ReplacementCase{"LegacyToLegacy", Encodings::ISOLatin1, Encodings::DOSLatinUS, "\xE9\xFE", "\x82?", 1},
+        ReplacementCase{"BrokenUtf8CountsOnce", Encodings::UTF8, Encodings::ISOLatin1, "a\xE6\x97" "b\xC3", "a?b?", 2},
+        ReplacementCase{"UndefinedByteCountsOnce", Encodings::ASCII, Encodings::ISOLatin1, "\x80" "a", "?a", 1},
         ReplacementCase{"IconvToIcu", Encodings::WindowsKoreanJohab, [] { return GetTextEncoding(0x940); }, "\xD0\x65", "\xC7\xD1", 0}),
     [](const testing::TestParamInfo<ReplacementCase>& i) { return std::string(i.param.name); });
 
