@@ -97,8 +97,10 @@ TEST_P(EveryTable, EveryByteAndPairDecodesToItsCharactersAndEncodesBack) {
     if (entry.decodeOnly) EXPECT_TRUE(roundTrip.count(entry.chars)) << std::hex << entry.code;
 }
 
+class TableWithSequences : public testing::TestWithParam<const TextEncoding*> {};
+
 // Mappings of several characters among their own beginnings, on the fast road and the plain one.
-TEST_P(EveryTable, SequencesEncodeBackAmongTheirBeginnings) {
+TEST_P(TableWithSequences, SequencesEncodeBackAmongTheirBeginnings) {
   const TextEncoding* e = GetParam();
   std::string text, expected;
   for (const LegacyTables::Table::Entry& entry : LegacyTables::Find(e)->Entries()) {
@@ -106,7 +108,7 @@ TEST_P(EveryTable, SequencesEncodeBackAmongTheirBeginnings) {
     std::u32string head = entry.chars.substr(0, entry.chars.size() - 1);
     text += Utf8(entry.chars) + Utf8(head) + "x" + Utf8(entry.chars);
   }
-  if (text.empty()) GTEST_SKIP() << "no sequences";
+  ASSERT_FALSE(text.empty());
   Converted fast = Encoded(e, text);
   EXPECT_EQ(fast, Convert(Encodings::UTF8(), e, text, false));
   EXPECT_EQ(Convert(Encodings::UTF8(), e, text + "\xE2\x80", true), Convert(Encodings::UTF8(), e, text + "\xE2\x80", false));
@@ -134,12 +136,22 @@ TEST_P(EveryTable, UndefinedBytesAndMissingCharactersAreReplacedAndCounted) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltIn, EveryTable, testing::ValuesIn(BuiltIn()),
-                         [](const testing::TestParamInfo<const TextEncoding*>& i) {
-                           std::string name;
-                           for (char c : i.param->internetName) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+std::string NameOf(const testing::TestParamInfo<const TextEncoding*>& i) {
+  std::string name;
+  for (char c : i.param->internetName) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltIn, EveryTable, testing::ValuesIn(BuiltIn()), NameOf);
+
+std::vector<const TextEncoding*> WithSequences() {
+  std::vector<const TextEncoding*> out;
+  for (const TextEncoding* e : BuiltIn())
+    if (!LegacyTables::Find(e)->SequenceStarts().empty()) out.push_back(e);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltIn, TableWithSequences, testing::ValuesIn(WithSequences()), NameOf);
 
 // The Mac OS tables as given with the design notes: byte TAB code points, undefined bytes left out.
 std::map<int, std::string> MacTable(const std::string& name) {
