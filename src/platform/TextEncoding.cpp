@@ -862,8 +862,14 @@ class PlatformConverter final : public TextConverter {
       return out;
     }
     if (toUTF8_) {
-      int64_t n = 0;
-      std::string out = fromUTF8_->ConvertBytes(toUTF8_->ConvertBytes(in, &n), &n);
+      int64_t read = 0, written = 0;
+      std::string mid = toUTF8_->ConvertBytes(in, &read);
+      std::string out = fromUTF8_->ConvertBytes(mid, &written);
+      // The U+FFFD made for source bytes counted already are replaced again by a target without one.
+      static const std::string_view kFFFD = "\xEF\xBF\xBD";
+      int64_t again = 0;
+      for (size_t at = mid.find(kFFFD); at != std::string::npos && again < read; at = mid.find(kFFFD, at + 3)) ++again;
+      int64_t n = read + written - std::min(again, written);
       lastReplacements_ = n;
       if (replaced) *replaced += n;
       return out;

@@ -198,6 +198,10 @@ TEST(WrittenText, VietnameseFromALegacySource) {
   Encoded e = Encode(Encodings::ISOLatin1(), Encodings::WindowsVietnamese(), "\xE3z\xF5");
   EXPECT_EQ(e.hex, "61 DE 7A 6F DE");
   EXPECT_EQ(e.replaced, 0);
+  // A byte the source does not define is one replaced character, not two.
+  e = Encode(Encodings::ASCII(), Encodings::WindowsVietnamese(), "a\x80" "b");
+  EXPECT_EQ(e.hex, "61 3F 62");
+  EXPECT_EQ(e.replaced, 1);
 }
 
 TEST(WrittenText, VietnameseReadsBackAsTheSameText) {
