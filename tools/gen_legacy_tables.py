@@ -469,7 +469,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--mac-tables", default=os.path.join(here, "data", "mac-tables"))
     ap.add_argument("--out", default=os.path.join(here, "..", "src", "platform", "LegacyTableData.cpp"))
-    ap.add_argument("--check", action="store_true", help="only verify the tables")
+    ap.add_argument("--check", action="store_true", help="only verify the tables and that the output is current")
     args = ap.parse_args()
 
     problems = []
@@ -489,18 +489,28 @@ def main():
     check_icelandic(tables[0x25], problems)
     jis_diff = check_jis0208(tables, problems)
     ksc_diff = check_ksc(tables, problems)
-    print(f"gen_legacy_tables: JIS X0208 cells mapped otherwise than by Perl: "
-          + " ".join(f"{c:04X}" for c in jis_diff), file=sys.stderr)
-    print(f"gen_legacy_tables: KSC cells mapped otherwise than by Perl: "
-          + " ".join(f"{c:04X}" for c in ksc_diff), file=sys.stderr)
+    # ICU reads six symbols of JIS X 0208 as the full-width forms that EUC-JP files have always been read
+    # as (WAVE DASH as FULLWIDTH TILDE, ...); Perl takes the characters of the standard's own table.
+    if jis_diff != [0x2141, 0x2142, 0x215D, 0x2171, 0x2172, 0x224C]:
+        problems.append("JIS X0208: cells mapped otherwise than by Perl: " + " ".join(f"{c:04X}" for c in jis_diff))
+    if ksc_diff:
+        problems.append("KSC 87: cells mapped otherwise than by Perl: " + " ".join(f"{c:04X}" for c in ksc_diff))
 
+    source = cpp_source(tables)
+    if args.check:
+        try:
+            with open(args.out, encoding="ascii") as f:
+                if f.read() != source:
+                    problems.append(f"{args.out} is not what the sources give now")
+        except OSError as e:
+            problems.append(f"{args.out}: {e}")
     for p in problems:
         print("gen_legacy_tables: " + p, file=sys.stderr)
     if problems:
         return 1
     if not args.check:
         with open(args.out, "w", encoding="ascii", newline="\n") as f:
-            f.write(cpp_source(tables))
+            f.write(source)
     return 0
 
 
