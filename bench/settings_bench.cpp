@@ -3,7 +3,8 @@
 // conversion of the same text, on a 10,000-byte preview as the batch window passes it and on an 8 MiB
 // text as the clipboard action may. The text is French in Windows Latin1, converted to UTF-8.
 //
-// The ratio that counts: Window/<size> over Engine/<size>, CPU time.
+// The ratio that counts: Window/<size> over Engine/<size>, CPU time. A long text enters the pane in pieces
+// from the event loop after UpdateSelection returns; WindowWholePane adds those pieces too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -31,6 +32,7 @@ class BenchSettings : public WinSettings {
   BenchSettings() = default;
   using WinSettings::SetPreview;
   using WinSettings::UpdateSelection;
+  using WinSettings::FlushPane;
 };
 
 BenchSettings* window = nullptr;
@@ -63,6 +65,21 @@ void Window(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * text.LenB());
 }
 
+// The same, with the rest of a long text entering the pane at once instead of from the event loop.
+void WindowWholePane(benchmark::State& state) {
+  const String& text = Text(state.range(0));
+  window->Init();
+  window->Result->pFrom = From();
+  window->Result->pTo = BetterEncodingStuff::UTF8();
+  window->SetPreview(text, false);
+  for (auto _ : state) {
+    window->UpdateSelection();
+    window->FlushPane();
+    benchmark::DoNotOptimize(window->data->Data.LenB());
+  }
+  state.SetBytesProcessed(state.iterations() * text.LenB());
+}
+
 void Engine(benchmark::State& state) {
   const String& text = Text(state.range(0));
   BetterConverter c(From(), BetterEncodingStuff::UTF8());
@@ -77,6 +94,7 @@ void Engine(benchmark::State& state) {
 
 BENCHMARK(Engine)->Arg(10000)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Window)->Arg(10000)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WindowWholePane)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

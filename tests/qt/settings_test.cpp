@@ -34,6 +34,7 @@ Shown Preview(const String& text, bool partial, const QString& from, const QStri
   Ask(BetterEncodingStuff::Get(ToString(from)), text, partial, "", [&](WinSettings* w) {
     w->cbTo->setCurrentIndex(RowOf(w->cbTo, to));
     if (change) change(w);
+    QTest::qWaitFor([w] { return w->PaneComplete(); }, 10000);
     shown = {w->efView->toPlainText(), w->stCharCount->text(), w->stLines->text(), w->pbOK->isEnabled()};
     return Click::Cancel;
   });
@@ -503,6 +504,26 @@ class SettingsTest : public QObject {
     const Shown s = Preview(ToString(text), false, "UTF-8", "UTF-8");
     QCOMPARE(s.pane, pane);
     QCOMPARE(s.count, QString(": %1 chars").arg(text.toUcs4().size()));
+  }
+
+  // A long text enters the pane in pieces; a change meanwhile starts again from the new result, and the
+  // pane ends up holding exactly that.
+  void LongTextFillsThePaneInPieces() {
+    FreshWindow(app_);
+    QString text, pane;
+    for (int i = 0; pane.size() < 3 * 1024 * 1024; ++i) {
+      const QString line = QString("%1 \u00E9t\u00E9 \u4E2D\u6587 \U0001F600 ").arg(i).repeated(1 + i % 7);
+      text += line + (i % 3 == 0 ? "\r\n" : "\n");
+      pane += line + "\n";
+    }
+    bool partAtFirst = false;
+    const Shown s = Preview(ToString(text), false, "UTF-8", "UTF-16", [&](WinSettings* w) {
+      partAtFirst = !w->PaneComplete() && w->efView->toPlainText().size() < pane.size();
+      w->pmLines->setCurrentIndex(2);  // LF (Unix): the same lines as the pane reads them
+    });
+    QVERIFY(partAtFirst);
+    QVERIFY(s.pane == pane);
+    QCOMPARE(s.count, QString(": %1 chars").arg(pane.toUcs4().size()));
   }
 
   void FailingConversionShowsItsMessageAndBeeps() {
