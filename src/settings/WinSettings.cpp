@@ -218,7 +218,11 @@ void WinSettings::_CreateControls0() {
     efView->setPalette(pal);
   }
   BlarghField* field = efView;
-  field->AddMenuHandler("editselectAll", [field] { return field->_editselectAll_Action(); });
+  // Select All takes the whole preview, also while a long one is still entering the pane.
+  field->AddMenuHandler("editselectAll", [this, field] {
+    FlushPane();
+    return field->_editselectAll_Action();
+  });
   connect(efView, &BlarghField::Open, this, [this] { efView_Open(); });
 
   cbTo = MakePopup();
@@ -504,7 +508,13 @@ void WinSettings::BuildCustomEncodings() {
   const FolderItem folder = SpecialFolder::ApplicationFolder().Child("Encodings");
   for (const ConversionPreview::CustomEncodingFile& f : ConversionPreview::CustomEncodingFiles(folder)) {
     std::optional<String> script = WenlosHandyStuff::Data(f.file, -1);
-    BuildOneCustomEncoding(script ? *script : String(), String(f.name, Encodings::UTF8()));
+    // An item that cannot be read (a folder, a file without read permission) is said so, not offered as
+    // an encoding of an empty script that would pass text through unmapped.
+    if (!script) {
+      WenlosHandyStuff::BeepBox(Quibbet("Can't read file: " + f.file.Path()));
+      continue;
+    }
+    BuildOneCustomEncoding(*script, String(f.name, Encodings::UTF8()));
   }
 }
 

@@ -163,14 +163,17 @@ class SettingsTest : public QObject {
     app.Write("Encodings/file.enc.txt", "x=y");
     app.Write("Encodings/file.x.enc", "x=y");
     app.Write("Encodings/broken.enc", "a=b\n\xC3(=x");
+    app.Folder("Encodings/dir.enc");
     BoxRecorder boxes;
     WinSettings* w = FreshWindow(app);
     const QStringList from = Rows(w->cbFrom);
     const int entities = from.indexOf("XML Entities");
-    // Last item first: file.x, b, a (broken adds nothing, and reports itself).
+    // Last item first: file.x, b, a; the damaged script and the folder add nothing, and are reported.
     QCOMPARE(from.mid(entities), QStringList({"XML Entities", "-", "file.x", "b", "a", "-", "(Automatic)"}));
     QCOMPARE(Rows(w->cbTo).mid(entities), QStringList({"XML Entities", "-", "file.x", "b", "a"}));
-    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes.size(), size_t(2));
+    QCOMPARE(boxes.boxes[0].text, QString::fromStdString("Can't read file: " + app.Path() + "/Encodings/dir.enc"));
+    QVERIFY(boxes.boxes[1].text.contains("damaged"));
     // The entries convert: "a" maps 0x80 to the euro sign.
     BetterConverter c(BetterEncodingStuff::Get(String("a")), BetterEncodingStuff::UTF8());
     BetterConvResult r;
@@ -655,6 +658,20 @@ class SettingsTest : public QObject {
       return Click::OK;
     });
     QCOMPARE(Rows(w->pmHistory), QStringList({"UTF-8 to UTF-32", "UTF-8 to UTF-16-LE"}));
+  }
+
+  // A name that no longer resolves (a custom encoding since removed) stays in the history and in the file.
+  void UnresolvableNameStays() {
+    WriteHistory("Base 64, Gone Away to UTF-16\r");
+    WinSettings* w = FreshWindow(app_);
+    Ask(nullptr, kASCII, false, "", [](WinSettings* w) {
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-32"));
+      w->pmPre->setCurrentIndex(0);
+      return Click::OK;
+    });
+    QCOMPARE(Rows(w->pmHistory), QStringList({"Base 64, Gone Away to UTF-16", "UTF-8 to UTF-32"}));
+    w->SaveHistory();
+    QCOMPARE(TempFolder::Read(HistoryPath()), std::string("Base 64, Gone Away to UTF-16\rUTF-8 to UTF-32\r"));
   }
 
   void MoreThanEightLinesReadBackUntilTheNextOK() {
