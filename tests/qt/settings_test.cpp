@@ -470,7 +470,7 @@ class SettingsTest : public QObject {
     QTest::addRow("short") << QByteArray("a\x01" "b\tc\x1F" "d\x00" "e\n", 10) << QString("a b\tc d e\n");
     // Past the first blocks of 16 bytes, and one byte each side of the kept ones.
     const QByteArray plain = QByteArray("0123456789abcdef").repeated(3);
-    QTest::addRow("late") << plain + QByteArray("x\x08\x0B\x0C\x0E" "y") << QString(plain) + "x    y";
+    QTest::addRow("late") << plain + QByteArray("x\x08\x0B\x0C\x0E" "y") + plain << QString(plain) + "x    y" + plain;
     QTest::addRow("none") << plain + "\t\r\n" << QString(plain) + "\t\n";
   }
   void ControlBytesShowAsBlanks() {
