@@ -348,6 +348,8 @@ std::shared_ptr<BetterConverter> WinSettings::GetConverter(BetterEncodingPtr enc
   setWindowTitle(fileName.IsEmpty() ? QStringLiteral("Conversion Settings")
                                     : QStringLiteral("Conversion Settings - ") + ToQString(fileName));
   show();
+  raise();
+  activateWindow();
   if (isVisible()) {
     QEventLoop loop;
     modalLoop_ = &loop;
@@ -387,13 +389,18 @@ void WinSettings::MatchResultToPopups() {
 }
 
 void WinSettings::EndModal() {
+  endingModal_ = true;
   hide();
+  endingModal_ = false;
   if (modalLoop_ != nullptr) modalLoop_->exit(0);
 }
 
 void WinSettings::hideEvent(QHideEvent* event) {
   SpecialWindow::hideEvent(event);
-  if (!event->spontaneous() && modalLoop_ != nullptr) modalLoop_->exit(0);
+  if (event->spontaneous() || modalLoop_ == nullptr) return;
+  // Hidden by anything but OK or Cancel: the run ends as after Cancel, never as after OK.
+  if (!endingModal_) Result = nullptr;
+  modalLoop_->exit(0);
 }
 
 bool WinSettings::Event_CancelClose(bool appQuitting) {

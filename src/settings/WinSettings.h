@@ -144,6 +144,7 @@ class WinSettings : public SpecialWindow {
   std::unique_ptr<LineTypeDetector> LineDetector;
   std::optional<int32_t> linesKind_;  // of the preview of this use
   QEventLoop* modalLoop_ = nullptr;
+  bool endingModal_ = false;  // OK or Cancel is hiding the window
   QTimer* paneTimer_ = nullptr;
   const String* paneText_ = nullptr;  // Preview or data->Data, while the pane still takes it in
   size_t paneDone_ = 0;

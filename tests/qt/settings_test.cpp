@@ -239,20 +239,22 @@ class SettingsTest : public QObject {
     QCOMPARE(w->pmHistory->currentIndex(), -1);
   }
 
-  void EscapeAndTheWindowManagersCloseActAsCancel_data() {
-    QTest::addColumn<bool>("escape");
-    QTest::addRow("escape") << true;
-    QTest::addRow("close") << false;
+  void EscapeCloseAndHideActAsCancel_data() {
+    QTest::addColumn<int>("how");
+    QTest::addRow("escape") << 0;
+    QTest::addRow("close") << 1;
+    QTest::addRow("hide") << 2;
   }
-  void EscapeAndTheWindowManagersCloseActAsCancel() {
-    QFETCH(bool, escape);
+  void EscapeCloseAndHideActAsCancel() {
+    QFETCH(int, how);
     QPointer<WinSettings> w = FreshWindow(app_);
     bool okEnabled = false;
     bool ended = false;
     const Answer a = Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
       okEnabled = w->pbOK->isEnabled();
-      if (escape) PressKey(w, Qt::Key_Escape);
-      else w->close();
+      if (how == 0) PressKey(w, Qt::Key_Escape);
+      else if (how == 1) w->close();
+      else w->hide();
       ended = !w->isVisible();
       return Click::None;
     });
