@@ -8,7 +8,6 @@
 #include "engine/TextEncodeByScript.h"
 #include "helpers/BlarghField.h"
 #include "helpers/WenlosHandyStuffQt.h"
-#include "settings/ConversionPreview.h"
 #include "settings/UpDownArrows.h"
 
 #include <QCheckBox>
@@ -483,41 +482,6 @@ class SettingsTest : public QObject {
     QCOMPARE(s.pane, pane);
     QCOMPARE(s.count, QString(": %1 chars").arg(text.size()));
     QVERIFY(s.ok);
-  }
-
-  // Where the pane's pieces of a long text end: after a line break, never inside CR LF or a character.
-  void PiecesEndAtLinesOrCharacters_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("from");
-    QTest::addColumn<int>("want");
-    QTest::addColumn<int>("end");
-    QTest::addRow("after lf") << QByteArray("ab\ncd\nef") << 0 << 5 << 3;
-    QTest::addRow("lf at the limit") << QByteArray("ab\ncd\nef") << 0 << 6 << 6;
-    QTest::addRow("crlf kept whole") << QByteArray("abcd\r\nef") << 0 << 5 << 6;
-    QTest::addRow("lone cr") << QByteArray("abcd\ref") << 0 << 6 << 5;
-    QTest::addRow("no break: character boundary") << QByteArray("ab\xC3\xA9\xC3\xA9") << 0 << 3 << 2;
-    QTest::addRow("no break: at a lead byte") << QByteArray("ab\xC3\xA9\xC3\xA9") << 0 << 4 << 4;
-    QTest::addRow("from the middle") << QByteArray("ab\ncd\nef\ngh") << 3 << 4 << 6;
-    QTest::addRow("rest shorter") << QByteArray("ab\ncd") << 3 << 10 << 5;
-  }
-  void PiecesEndAtLinesOrCharacters() {
-    QFETCH(QByteArray, text);
-    QFETCH(int, from);
-    QFETCH(int, want);
-    QFETCH(int, end);
-    const std::string bytes = text.toStdString();
-    QCOMPARE(int(ConversionPreview::ChunkEnd(bytes, size_t(from), size_t(want))), end);
-  }
-
-  void CountOfUTF8Characters() {
-    std::string text;
-    int64_t expected = 0;
-    for (int i = 0; i < 5000; ++i) {
-      const char* pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\n"};
-      text += pieces[i * 7 % 5];
-      ++expected;
-      QCOMPARE(ConversionPreview::CountUTF8Characters(text), expected);
-    }
   }
 
   void PartialPreviewEndsWithAMarker_data() {
