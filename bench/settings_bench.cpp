@@ -3,7 +3,8 @@
 // conversion of the same text, on a 10,000-byte preview as the batch window passes it and on an 8 MiB
 // text as the clipboard action may. The text is French in Windows Latin1, converted to UTF-8.
 //
-// The ratio that counts: Window/<size> over Engine/<size>, CPU time.
+// The ratio that counts: Window/Preview/<size> over Engine/<size>, CPU time. A long text enters the pane in pieces
+// from the event loop after UpdateSelection returns; Window/WholePane adds those pieces too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -31,6 +32,7 @@ class BenchSettings : public WinSettings {
   BenchSettings() = default;
   using WinSettings::SetPreview;
   using WinSettings::UpdateSelection;
+  using WinSettings::FlushPane;
 };
 
 BenchSettings* window = nullptr;
@@ -49,7 +51,8 @@ const String& Text(int64_t bytes) {
 
 BetterEncodingPtr From() { return BetterEncodingStuff::Get(Encodings::WindowsLatin1()); }
 
-void Window(benchmark::State& state) {
+// wholePane: the rest of a long text enters the pane at once too, instead of from the event loop.
+void Window(benchmark::State& state, bool wholePane) {
   const String& text = Text(state.range(0));
   window->Init();
   window->Result->pFrom = From();
@@ -57,6 +60,7 @@ void Window(benchmark::State& state) {
   window->SetPreview(text, false);
   for (auto _ : state) {
     window->UpdateSelection();
+    if (wholePane) window->FlushPane();
     benchmark::DoNotOptimize(window->data->Data.LenB());
   }
   if (window->data->HasError() || !window->pbOK->isEnabled()) state.SkipWithError("the preview failed");
@@ -76,7 +80,8 @@ void Engine(benchmark::State& state) {
 }
 
 BENCHMARK(Engine)->Arg(10000)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Window)->Arg(10000)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Window, Preview, false)->Arg(10000)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Window, WholePane, true)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

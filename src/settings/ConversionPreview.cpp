@@ -5,6 +5,37 @@
 #include "quibbet/FastString.h"
 #include "quibbet/Quibbet.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Whether mapping the bytes could change any. Most texts hold no control byte besides TAB, LF and CR: for
+// the map of control bytes a check of 16 bytes at a time is far cheaper than mapping every byte.
+bool MayChange(const QuibbetByteMap& map, const uint8_t* b, size_t n) {
+  static const QuibbetByteMap controls = ConversionPreview::MakeRemoveLowBytes();
+  if (!(map == controls)) return true;
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i thirtyOne = _mm_set1_epi8(31);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tab = _mm_set1_epi8(9), lf = _mm_set1_epi8(10), cr = _mm_set1_epi8(13);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(v, thirtyOne), zero);
+    const __m128i kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+    if (_mm_movemask_epi8(_mm_andnot_si128(kept, low)) != 0) return true;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (map.Map(b[i]) != b[i]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 namespace ConversionPreview {
 
 QuibbetByteMap MakeRemoveLowBytes() {
@@ -32,12 +63,45 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
   }
   std::string& bytes = data.Data.MutableBytes();
   uint8_t* b = reinterpret_cast<uint8_t*>(bytes.data());
-  // Most texts hold no such byte: a check the compiler vectorises is cheaper than mapping every byte.
-  size_t changes = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) changes += removeLowBytes.Map(b[i]) != b[i];
-  if (changes != 0) removeLowBytes.Apply(b, bytes.size());
+  if (MayChange(removeLowBytes, b, bytes.size())) removeLowBytes.Apply(b, bytes.size());
   if (partial) data.Data += String::FromUTF8(std::string(EndOfLine) + "<end of preview>");
   return true;
+}
+
+int64_t CountUTF8Characters(std::string_view utf8) {
+  const auto* b = reinterpret_cast<const uint8_t*>(utf8.data());
+  const size_t n = utf8.size();
+  int64_t count = 0;
+  size_t i = 0;
+#ifdef __SSE2__
+  // Per lane, a byte counter that takes at most 255 blocks before it is added up.
+  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0xBF));
+  while (i + 16 <= n) {
+    __m128i counts = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 255 && i + 16 <= n; ++blocks, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      // Signed, continuation bytes 0x80 to 0xBF are the lowest values: -128 to -65.
+      counts = _mm_sub_epi8(counts, _mm_cmpgt_epi8(v, continuation));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+  }
+#endif
+  for (; i < n; ++i) count += (b[i] & 0xC0) != 0x80;
+  return count;
+}
+
+size_t ChunkEnd(std::string_view utf8, size_t from, size_t want) {
+  if (want == 0) want = 1;
+  if (utf8.size() - from <= want) return utf8.size();
+  const size_t limit = from + want;
+  const size_t lf = utf8.rfind('\n', limit - 1);
+  if (lf != std::string_view::npos && lf >= from) return lf + 1;
+  const size_t cr = utf8.rfind('\r', limit - 1);
+  if (cr != std::string_view::npos && cr >= from) return cr + 1 < utf8.size() && utf8[cr + 1] == '\n' ? cr + 2 : cr + 1;
+  size_t end = limit;
+  while (end > from && (static_cast<uint8_t>(utf8[end]) & 0xC0) == 0x80) --end;
+  return end > from ? end : limit;
 }
 
 std::optional<std::string> LinesText(int32_t kind) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/BetterConvResult.h"
@@ -25,6 +26,13 @@ QuibbetByteMap MakeRemoveLowBytes();
 // tagged with its encoding, so it reads right whatever the target is.
 bool Make(const BetterConverter& settings, const String& preview, bool partial, bool roundTrip,
           const QuibbetByteMap& removeLowBytes, BetterConvResult& data);
+
+// The characters of UTF-8 text: its bytes less its continuation bytes.
+int64_t CountUTF8Characters(std::string_view utf8);
+// Where a piece of UTF-8 text that starts at `from` and takes about `want` bytes ends: after the last line
+// break in reach (never between CR and LF), else at the last character boundary; the end of the text when
+// less than `want` is left.
+size_t ChunkEnd(std::string_view utf8, size_t from, size_t want);
 
 // What the window says about a line-ending kind of LineTypeDetector; nullopt for an unknown kind.
 std::optional<std::string> LinesText(int32_t kind);

@@ -18,6 +18,11 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
@@ -28,6 +33,8 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTextCursor>
+#include <QTimer>
 
 namespace {
 
@@ -63,41 +70,70 @@ bool IsSeparatorRow(const QComboBox* pm, int row) {
   return pm->itemData(row, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
 }
 
+// The position of the first character at or after `from` that is CR or below (a possible line break),
+// or n; adds the low surrogates before it to *lows.
+qsizetype NextControl(const char16_t* p, qsizetype from, qsizetype n, int64_t* lows) {
+  qsizetype i = from;
+#ifdef __SSE2__
+  const __m128i thirteen = _mm_set1_epi16(13);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xFC00));
+  const __m128i lowSurrogate = _mm_set1_epi16(static_cast<short>(0xDC00));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, thirteen), zero)));
+    unsigned lowBits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, surrogateBits), lowSurrogate)));
+    if (controls != 0) {
+      const int k = __builtin_ctz(controls) / 2;
+      lowBits &= (1u << (2 * k)) - 1;
+      if (lowBits != 0) *lows += __builtin_popcount(lowBits) / 2;
+      return i + k;
+    }
+    if (lowBits != 0) *lows += __builtin_popcount(lowBits) / 2;
+  }
+#endif
+  for (; i < n && p[i] > u'\r'; ++i) {
+    if ((p[i] & 0xFC00) == 0xDC00) ++*lows;
+  }
+  return i;
+}
+
 // The text for the pane, and its number of characters (a surrogate pair is one). Building a paragraph of
 // the pane's document costs far more than a character, so the line breaks inside a run of lines become
 // line separators and the document holds one paragraph per few thousand characters instead of one per
-// line; the pane shows the same lines, and its plain text gives a line break for either. CR LF, like a
-// lone CR or LF, is one break, as the pane would take it.
-QString PaneText(const String& text, int64_t* count) {
-  QString out = ToQString(text);
+// line; the pane shows the same lines, and its plain text gives a line break for either. The first lines
+// stay paragraphs of their own: the pane lays out what it shows first, and short texts cost no more. CR LF, like a lone CR or LF, is one break, as
+// the pane would take it. A continuing piece goes on after text already in the pane.
+QString PaneText(QString out, int64_t* count, bool continuing = false) {
   constexpr qsizetype kParagraph = 4096;
-  QChar* const begin = out.data();
+  constexpr qsizetype kAsLines = 64 * 1024;
+  char16_t* const p = reinterpret_cast<char16_t*>(out.data());
   const qsizetype n = out.size();
   qsizetype w = 0;
+  qsizetype r = 0;
   qsizetype lastBreak = 0;
   int64_t lows = 0;
-  for (qsizetype r = 0; r < n; ++r) {
-    const char16_t c = begin[r].unicode();
-    if (c > u'\r') {
-      if (QChar::isLowSurrogate(c)) ++lows;
-      begin[w++] = c;
-      continue;
-    }
+  while (r < n) {
+    const qsizetype next = NextControl(p, r, n, &lows);
+    if (w != r) std::memmove(p + w, p + r, static_cast<size_t>(next - r) * sizeof(char16_t));
+    w += next - r;
+    r = next;
+    if (r == n) break;
+    const char16_t c = p[r++];
     if (c != u'\n' && c != u'\r') {
-      begin[w++] = c;
+      p[w++] = c;
       continue;
     }
-    if (c == u'\r' && r + 1 < n && begin[r + 1].unicode() == u'\n') {
-      ++r;  // still two characters in the count
-    }
-    if (w - lastBreak >= std::min(kParagraph, w / 8)) {
-      begin[w++] = u'\n';
+    if (c == u'\r' && r < n && p[r] == u'\n') ++r;  // still two characters in the count
+    if (w - lastBreak >= (continuing || w > kAsLines ? kParagraph : 0)) {
+      p[w++] = u'\n';
       lastBreak = w;
     } else {
-      begin[w++] = QChar::LineSeparator;
+      p[w++] = QChar::LineSeparator;
     }
   }
-  *count = static_cast<int64_t>(n) - lows;
+  if (count != nullptr) *count = static_cast<int64_t>(n) - lows;
   out.truncate(w);
   return out;
 }
@@ -110,9 +146,11 @@ WinSettings* WinSettings::Shared() {
   return shared.data();
 }
 
-WinSettings::WinSettings() {
+WinSettings::WinSettings() : paneTimer_(new QTimer(this)) {
   // The shared instance lives for the run; closing it at quit must not delete it under a modal run.
   setAttribute(Qt::WA_DeleteOnClose, false);
+  paneTimer_->setInterval(0);
+  connect(paneTimer_, &QTimer::timeout, this, [this] { FillPane(); });
 }
 
 WinSettings::~WinSettings() = default;
@@ -180,7 +218,11 @@ void WinSettings::_CreateControls0() {
     efView->setPalette(pal);
   }
   BlarghField* field = efView;
-  field->AddMenuHandler("editselectAll", [field] { return field->_editselectAll_Action(); });
+  // Select All takes the whole preview, also while a long one is still entering the pane.
+  field->AddMenuHandler("editselectAll", [this, field] {
+    FlushPane();
+    return field->_editselectAll_Action();
+  });
   connect(efView, &BlarghField::Open, this, [this] { efView_Open(); });
 
   cbTo = MakePopup();
@@ -306,6 +348,8 @@ std::shared_ptr<BetterConverter> WinSettings::GetConverter(BetterEncodingPtr enc
   setWindowTitle(fileName.IsEmpty() ? QStringLiteral("Conversion Settings")
                                     : QStringLiteral("Conversion Settings - ") + ToQString(fileName));
   show();
+  raise();
+  activateWindow();
   if (isVisible()) {
     QEventLoop loop;
     modalLoop_ = &loop;
@@ -326,6 +370,7 @@ void WinSettings::Init() {
 }
 
 std::shared_ptr<BetterConverter> WinSettings::FinishOff() {
+  StopFillingPane();
   AddToHistory();
   Preview = String();
   data.reset();
@@ -344,13 +389,18 @@ void WinSettings::MatchResultToPopups() {
 }
 
 void WinSettings::EndModal() {
+  endingModal_ = true;
   hide();
+  endingModal_ = false;
   if (modalLoop_ != nullptr) modalLoop_->exit(0);
 }
 
 void WinSettings::hideEvent(QHideEvent* event) {
   SpecialWindow::hideEvent(event);
-  if (!event->spontaneous() && modalLoop_ != nullptr) modalLoop_->exit(0);
+  if (event->spontaneous() || modalLoop_ == nullptr) return;
+  // Hidden by anything but OK or Cancel: the run ends as after Cancel, never as after OK.
+  if (!endingModal_) Result = nullptr;
+  modalLoop_->exit(0);
 }
 
 bool WinSettings::Event_CancelClose(bool appQuitting) {
@@ -465,7 +515,13 @@ void WinSettings::BuildCustomEncodings() {
   const FolderItem folder = SpecialFolder::ApplicationFolder().Child("Encodings");
   for (const ConversionPreview::CustomEncodingFile& f : ConversionPreview::CustomEncodingFiles(folder)) {
     std::optional<String> script = WenlosHandyStuff::Data(f.file, -1);
-    BuildOneCustomEncoding(script ? *script : String(), String(f.name, Encodings::UTF8()));
+    // An item that cannot be read (a folder, a file without read permission) is said so, not offered as
+    // an encoding of an empty script that would pass text through unmapped.
+    if (!script) {
+      WenlosHandyStuff::BeepBox(Quibbet("Can't read file: " + f.file.Path()));
+      continue;
+    }
+    BuildOneCustomEncoding(*script, String(f.name, Encodings::UTF8()));
   }
 }
 
@@ -551,6 +607,7 @@ void WinSettings::SaveHistoryAtQuit() {
 // ---- Preview ----
 
 void WinSettings::SetPreview(const String& s, bool partial) {
+  StopFillingPane();
   Preview = s;
   linesKind_.reset();
   data = std::make_unique<BetterConvResult>();
@@ -559,10 +616,11 @@ void WinSettings::SetPreview(const String& s, bool partial) {
 
 void WinSettings::UpdateSelection() {
   if (!data || IgnoreUpdateSel || !Result) return;
+  StopFillingPane();
   pbOK->setEnabled(Result->CanConvert());
   int64_t count = 0;
   if (!pbOK->isEnabled()) {
-    efView->setPlainText(PaneText(Preview, &count));
+    ShowInPane(Preview, nullptr);
     return;
   }
   AnalyseLines(Preview);
@@ -576,8 +634,50 @@ void WinSettings::UpdateSelection() {
     CurrentReporter().Beep();
     return;
   }
-  efView->setPlainText(PaneText(data->Data, &count));
+  ShowInPane(data->Data, &count);
   stCharCount->setText(QStringLiteral(": ") + QString::number(count) + QStringLiteral(" chars"));
+}
+
+void WinSettings::ShowInPane(const String& text, int64_t* count) {
+  StopFillingPane();
+  const TextEncoding* tag = text.Encoding();
+  if ((tag != nullptr && tag != Encodings::UTF8()) || text.LenB() <= kFirstPiece) {
+    efView->setPlainText(PaneText(ToQString(text), count));
+    return;
+  }
+  // A long UTF-8 text: the pane takes its first lines now and the rest piece by piece from the event loop,
+  // so the preview shows at once whatever the text's length.
+  if (count != nullptr) *count = ConversionPreview::CountUTF8Characters(text.View());
+  paneText_ = &text;
+  paneDone_ = ConversionPreview::ChunkEnd(text.View(), 0, kFirstPiece);
+  efView->setPlainText(PaneText(ToQString(text.View().substr(0, paneDone_)), nullptr));
+  paneTimer_->start();
+}
+
+void WinSettings::FillPane() {
+  if (paneText_ == nullptr) {
+    paneTimer_->stop();
+    return;
+  }
+  const std::string_view all = paneText_->View();
+  const size_t end = ConversionPreview::ChunkEnd(all, paneDone_, kPiece);
+  QTextCursor at(efView->document());
+  at.movePosition(QTextCursor::End);
+  at.insertText(PaneText(ToQString(all.substr(paneDone_, end - paneDone_)), nullptr, true));
+  paneDone_ = end;
+  if (paneDone_ >= all.size()) StopFillingPane();
+}
+
+void WinSettings::StopFillingPane() {
+  paneText_ = nullptr;
+  paneDone_ = 0;
+  if (paneTimer_ != nullptr) paneTimer_->stop();
+}
+
+bool WinSettings::PaneComplete() const { return paneText_ == nullptr; }
+
+void WinSettings::FlushPane() {
+  while (paneText_ != nullptr) FillPane();
 }
 
 void WinSettings::AnalyseUTF(const String& s) {

@@ -24,6 +24,7 @@ class QCheckBox;
 class QComboBox;
 class QEventLoop;
 class QLabel;
+class QTimer;
 class UpDownArrows;
 class XButton;
 
@@ -44,6 +45,8 @@ class WinSettings : public SpecialWindow {
   void Init();
   // Writes the history file. Runs once by itself when the application quits.
   void SaveHistory();
+  // Whether the preview pane holds the whole text: a long one enters it piece by piece from the event loop.
+  bool PaneComplete() const;
 
   std::shared_ptr<BetterConverter> Result;
   std::unique_ptr<BetterConvResult> data;
@@ -123,10 +126,27 @@ class WinSettings : public SpecialWindow {
   // Fills a processing pop-up after its "<none>" row, without raising its change.
   void AddProcessRows(QComboBox* pm, String (*name)(int32_t));
   void EndModal();
+  // Shows the text in the pane (a long UTF-8 text first in part, the rest from the event loop); *count,
+  // when asked for, gets its number of characters.
+  void ShowInPane(const String& text, int64_t* count);
+  void FillPane();
+  void StopFillingPane();
+
+ protected:
+  // The rest of the pane's text at once (for measuring).
+  void FlushPane();
+
+ private:
+  static constexpr int64_t kFirstPiece = 64 * 1024;
+  static constexpr size_t kPiece = 1024 * 1024;
 
   std::optional<QuibbetByteMap> RemoveLowBytes;
   std::unique_ptr<LineTypeDetector> LineDetector;
   std::optional<int32_t> linesKind_;  // of the preview of this use
   QEventLoop* modalLoop_ = nullptr;
+  bool endingModal_ = false;  // OK or Cancel is hiding the window
+  QTimer* paneTimer_ = nullptr;
+  const String* paneText_ = nullptr;  // Preview or data->Data, while the pane still takes it in
+  size_t paneDone_ = 0;
   bool savedAtQuit_ = false;
 };

@@ -34,6 +34,7 @@ Shown Preview(const String& text, bool partial, const QString& from, const QStri
   Ask(BetterEncodingStuff::Get(ToString(from)), text, partial, "", [&](WinSettings* w) {
     w->cbTo->setCurrentIndex(RowOf(w->cbTo, to));
     if (change) change(w);
+    QTest::qWaitFor([w] { return w->PaneComplete(); }, 10000);
     shown = {w->efView->toPlainText(), w->stCharCount->text(), w->stLines->text(), w->pbOK->isEnabled()};
     return Click::Cancel;
   });
@@ -162,14 +163,17 @@ class SettingsTest : public QObject {
     app.Write("Encodings/file.enc.txt", "x=y");
     app.Write("Encodings/file.x.enc", "x=y");
     app.Write("Encodings/broken.enc", "a=b\n\xC3(=x");
+    app.Folder("Encodings/dir.enc");
     BoxRecorder boxes;
     WinSettings* w = FreshWindow(app);
     const QStringList from = Rows(w->cbFrom);
     const int entities = from.indexOf("XML Entities");
-    // Last item first: file.x, b, a (broken adds nothing, and reports itself).
+    // Last item first: file.x, b, a; the damaged script and the folder add nothing, and are reported.
     QCOMPARE(from.mid(entities), QStringList({"XML Entities", "-", "file.x", "b", "a", "-", "(Automatic)"}));
     QCOMPARE(Rows(w->cbTo).mid(entities), QStringList({"XML Entities", "-", "file.x", "b", "a"}));
-    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes.size(), size_t(2));
+    QCOMPARE(boxes.boxes[0].text, QString::fromStdString("Can't read file: " + app.Path() + "/Encodings/dir.enc"));
+    QVERIFY(boxes.boxes[1].text.contains("damaged"));
     // The entries convert: "a" maps 0x80 to the euro sign.
     BetterConverter c(BetterEncodingStuff::Get(String("a")), BetterEncodingStuff::UTF8());
     BetterConvResult r;
@@ -234,20 +238,22 @@ class SettingsTest : public QObject {
     QCOMPARE(w->pmHistory->currentIndex(), -1);
   }
 
-  void EscapeAndTheWindowManagersCloseActAsCancel_data() {
-    QTest::addColumn<bool>("escape");
-    QTest::addRow("escape") << true;
-    QTest::addRow("close") << false;
+  void EscapeCloseAndHideActAsCancel_data() {
+    QTest::addColumn<int>("how");
+    QTest::addRow("escape") << 0;
+    QTest::addRow("close") << 1;
+    QTest::addRow("hide") << 2;
   }
-  void EscapeAndTheWindowManagersCloseActAsCancel() {
-    QFETCH(bool, escape);
+  void EscapeCloseAndHideActAsCancel() {
+    QFETCH(int, how);
     QPointer<WinSettings> w = FreshWindow(app_);
     bool okEnabled = false;
     bool ended = false;
     const Answer a = Ask(nullptr, kASCII, false, "", [&](WinSettings* w) {
       okEnabled = w->pbOK->isEnabled();
-      if (escape) PressKey(w, Qt::Key_Escape);
-      else w->close();
+      if (how == 0) PressKey(w, Qt::Key_Escape);
+      else if (how == 1) w->close();
+      else w->hide();
       ended = !w->isVisible();
       return Click::None;
     });
@@ -459,11 +465,22 @@ class SettingsTest : public QObject {
 
   // ---- Preview ----
 
+  void ControlBytesShowAsBlanks_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("pane");
+    QTest::addRow("short") << QByteArray("a\x01" "b\tc\x1F" "d\x00" "e\n", 10) << QString("a b\tc d e\n");
+    // Past the first blocks of 16 bytes, and one byte each side of the kept ones.
+    const QByteArray plain = QByteArray("0123456789abcdef").repeated(3);
+    QTest::addRow("late") << plain + QByteArray("x\x08\x0B\x0C\x0E" "y") + plain << QString(plain) + "x    y" + plain;
+    QTest::addRow("none") << plain + "\t\r\n" << QString(plain) + "\t\n";
+  }
   void ControlBytesShowAsBlanks() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, pane);
     FreshWindow(app_);
-    const Shown s = Preview(String(std::string("a\x01" "b\tc\x1F" "d\x00" "e\n", 10)), false, "UTF-8", "UTF-8");
-    QCOMPARE(s.pane, QStringLiteral("a b\tc d e\n"));
-    QCOMPARE(s.count, QStringLiteral(": 10 chars"));
+    const Shown s = Preview(String(text.toStdString()), false, "UTF-8", "UTF-8");
+    QCOMPARE(s.pane, pane);
+    QCOMPARE(s.count, QString(": %1 chars").arg(text.size()));
     QVERIFY(s.ok);
   }
 
@@ -503,6 +520,26 @@ class SettingsTest : public QObject {
     const Shown s = Preview(ToString(text), false, "UTF-8", "UTF-8");
     QCOMPARE(s.pane, pane);
     QCOMPARE(s.count, QString(": %1 chars").arg(text.toUcs4().size()));
+  }
+
+  // A long text enters the pane in pieces; a change meanwhile starts again from the new result, and the
+  // pane ends up holding exactly that.
+  void LongTextFillsThePaneInPieces() {
+    FreshWindow(app_);
+    QString text, pane;
+    for (int i = 0; pane.size() < 3 * 1024 * 1024; ++i) {
+      const QString line = QString("%1 \u00E9t\u00E9 \u4E2D\u6587 \U0001F600 ").arg(i).repeated(1 + i % 7);
+      text += line + (i % 3 == 0 ? "\r\n" : "\n");
+      pane += line + "\n";
+    }
+    bool partAtFirst = false;
+    const Shown s = Preview(ToString(text), false, "UTF-8", "UTF-16", [&](WinSettings* w) {
+      partAtFirst = !w->PaneComplete() && w->efView->toPlainText().size() < pane.size();
+      w->pmLines->setCurrentIndex(2);  // LF (Unix): the same lines as the pane reads them
+    });
+    QVERIFY(partAtFirst);
+    QVERIFY(s.pane == pane);
+    QCOMPARE(s.count, QString(": %1 chars").arg(pane.toUcs4().size()));
   }
 
   void FailingConversionShowsItsMessageAndBeeps() {
@@ -634,6 +671,20 @@ class SettingsTest : public QObject {
       return Click::OK;
     });
     QCOMPARE(Rows(w->pmHistory), QStringList({"UTF-8 to UTF-32", "UTF-8 to UTF-16-LE"}));
+  }
+
+  // A name that no longer resolves (a custom encoding since removed) stays in the history and in the file.
+  void UnresolvableNameStays() {
+    WriteHistory("Base 64, Gone Away to UTF-16\r");
+    WinSettings* w = FreshWindow(app_);
+    Ask(nullptr, kASCII, false, "", [](WinSettings* w) {
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-32"));
+      w->pmPre->setCurrentIndex(0);
+      return Click::OK;
+    });
+    QCOMPARE(Rows(w->pmHistory), QStringList({"Base 64, Gone Away to UTF-16", "UTF-8 to UTF-32"}));
+    w->SaveHistory();
+    QCOMPARE(TempFolder::Read(HistoryPath()), std::string("Base 64, Gone Away to UTF-16\rUTF-8 to UTF-32\r"));
   }
 
   void MoreThanEightLinesReadBackUntilTheNextOK() {

@@ -1,0 +1,155 @@
+// The settings window's text work without widgets: the preview's conversion and byte map, the count of
+// characters, where the pane's pieces end, the history file's format and the custom encoding files.
+
+#include "settings/ConversionPreview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../platform/support/TempFolder.h"
+#include "engine/BetterEncodingStuff.h"
+#include "engine/BuiltInEncodings.h"
+#include "platform/Reporter.h"
+
+namespace {
+
+class Registry : public testing::Test {
+ protected:
+  void SetUp() override {
+    BetterEncodingStuff::Release();
+    BetterEncodingStuff::AddBuiltIn();
+    BetterEncodingStuff::AddSep();
+    BetterEncodingStuff::AddAutomatic();
+  }
+  void TearDown() override { BetterEncodingStuff::Release(); }
+  RecordingReporter reporter_;
+  ScopedReporter scoped_{reporter_};
+};
+
+uint8_t Shown(uint8_t b) { return b < 32 && b != 9 && b != 10 && b != 13 ? 32 : b; }
+
+}  // namespace
+
+TEST(RemoveLowBytes, BlanksEveryControlByteButTabLineFeedAndReturn) {
+  const QuibbetByteMap map = ConversionPreview::MakeRemoveLowBytes();
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(map.Map(static_cast<uint8_t>(b)), Shown(static_cast<uint8_t>(b))) << b;
+}
+
+// Every length around the 16-byte blocks, with one byte at every position.
+TEST_F(Registry, PreviewMapsControlBytesWhereverTheyStand) {
+  const QuibbetByteMap map = ConversionPreview::MakeRemoveLowBytes();
+  BetterConverter same(BetterEncodingStuff::UTF8(), BetterEncodingStuff::UTF8());
+  for (uint8_t b : {0, 8, 9, 10, 11, 13, 31, 32}) {
+    for (size_t length = 1; length <= 50; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(b);
+        std::string expected = text;
+        expected[at] = static_cast<char>(Shown(b));
+        BetterConvResult data;
+        ASSERT_TRUE(ConversionPreview::Make(same, String(text), false, true, map, data));
+        ASSERT_EQ(data.Data.Bytes(), expected) << int(b) << " " << length << " " << at;
+      }
+    }
+  }
+}
+
+TEST_F(Registry, PartialPreviewGetsTheMarkerInTheTargetsOwnForm) {
+  const QuibbetByteMap map = ConversionPreview::MakeRemoveLowBytes();
+  BetterConverter toUTF16(BetterEncodingStuff::UTF8(), BetterEncodingStuff::Get(16, true));
+  BetterConvResult data;
+  ASSERT_TRUE(ConversionPreview::Make(toUTF16, String("hi"), true, false, map, data));
+  // The zero bytes of the target's own bytes are blanks; the marker, added after, is not mapped.
+  std::string expected("\x20h\x20i", 4);
+  for (char c : std::string("\n<end of preview>")) expected += std::string(1, '\0') + c;
+  EXPECT_EQ(data.Data.Bytes(), expected);
+
+  ASSERT_TRUE(ConversionPreview::Make(toUTF16, String("hi"), true, true, map, data));
+  EXPECT_EQ(data.Data.Bytes(), "hi\n<end of preview>");
+  EXPECT_EQ(data.Data.Encoding(), Encodings::UTF8());
+}
+
+TEST_F(Registry, FailedConversionSaysSoAndAReusedRecordStartsAfresh) {
+  const QuibbetByteMap map = ConversionPreview::MakeRemoveLowBytes();
+  BetterConverter c(BetterEncodingStuff::UTF8(), BetterEncodingStuff::Get(16, false));
+  BetterConvResult data;
+  EXPECT_FALSE(ConversionPreview::Make(c, String(std::string("ok\xC3(")), false, true, map, data));
+  EXPECT_TRUE(data.HasError());
+  EXPECT_TRUE(ConversionPreview::Make(c, String("ok"), false, true, map, data));
+  EXPECT_FALSE(data.HasError());
+  EXPECT_EQ(data.Data.Bytes(), "ok");
+}
+
+TEST(CountUTF8Characters, MatchesACountOfLeadBytes) {
+  std::mt19937 rng(7);
+  for (size_t length : {0, 1, 15, 16, 17, 100, 4079, 4080, 4081, 70000}) {
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(rng());
+    int64_t expected = 0;
+    for (char c : text) expected += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    EXPECT_EQ(ConversionPreview::CountUTF8Characters(text), expected) << length;
+  }
+  EXPECT_EQ(ConversionPreview::CountUTF8Characters("h\xC3\xA9 \xE4\xB8\xAD\xF0\x9F\x98\x80\r\n"), 7);
+}
+
+// Where the pane's pieces of a long text end: after a line break, never inside CR LF or a character.
+struct PieceCase {
+  const char* name;
+  std::string text;
+  size_t from, want, end;
+};
+class PieceEnd : public testing::TestWithParam<PieceCase> {};
+TEST_P(PieceEnd, AtALineOrACharacter) {
+  const PieceCase& c = GetParam();
+  EXPECT_EQ(ConversionPreview::ChunkEnd(c.text, c.from, c.want), c.end);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PieceEnd,
+    testing::Values(PieceCase{"AfterLF", "ab\ncd\nef", 0, 5, 3}, PieceCase{"LFAtTheLimit", "ab\ncd\nef", 0, 6, 6},
+                    PieceCase{"CRLFKeptWhole", "abcd\r\nef", 0, 5, 6}, PieceCase{"LoneCR", "abcd\ref", 0, 6, 5},
+                    PieceCase{"NoBreakCharacterBoundary", "ab\xC3\xA9\xC3\xA9", 0, 3, 2},
+                    PieceCase{"NoBreakAtALeadByte", "ab\xC3\xA9\xC3\xA9", 0, 4, 4},
+                    PieceCase{"FromTheMiddle", "ab\ncd\nef\ngh", 3, 4, 6}, PieceCase{"RestShorter", "ab\ncd", 3, 10, 5},
+                    PieceCase{"OnlyContinuationBytes", "\x80\x80\x80\x80", 0, 2, 2}),
+    [](const testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+
+TEST(History, RowsAreTheFieldsBeforeEachCR) {
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(ConversionPreview::HistoryRows(""), Rows());
+  EXPECT_EQ(ConversionPreview::HistoryRows("a\rb\r"), Rows({"a", "b"}));
+  EXPECT_EQ(ConversionPreview::HistoryRows("a\rb"), Rows({"a"}));  // the unfinished last line is lost
+  EXPECT_EQ(ConversionPreview::HistoryRows("a\r\nb\r\n"), Rows({"a", "\nb"}));
+  EXPECT_EQ(ConversionPreview::HistoryRows("\r\r"), Rows({"", ""}));
+  EXPECT_EQ(ConversionPreview::HistoryFileText({}), "");
+  EXPECT_EQ(ConversionPreview::HistoryFileText({"UTF-8 to UTF-16", "x"}), "UTF-8 to UTF-16\rx\r");
+}
+
+TEST(LinesText, OneSentencePerKind) {
+  EXPECT_EQ(ConversionPreview::LinesText(0), "The text has no lines.");
+  EXPECT_EQ(ConversionPreview::LinesText(1), "The text has LF (Unix) line endings.");
+  EXPECT_EQ(ConversionPreview::LinesText(2), "The text has CR (Mac) line endings.");
+  EXPECT_EQ(ConversionPreview::LinesText(3), "The text has CRLF (Windows) line endings.");
+  EXPECT_EQ(ConversionPreview::LinesText(-1), "Mixed line endings found! This is usually bad.");
+  EXPECT_EQ(ConversionPreview::LinesText(4), std::nullopt);
+}
+
+TEST(CustomEncodingFiles, ExactLowerCaseSuffixLastItemFirst) {
+  TempFolder app;
+  const std::string folder = app.Folder("Encodings");
+  for (const char* name : {"a.enc", "b.enc", "file.Enc", "file.enc.txt", "file.x.enc", ".enc", "enc"})
+    app.Write(std::string("Encodings/") + name, "x=y");
+  app.Folder("Encodings/sub.enc");  // a folder takes the same name test
+  std::vector<std::string> names, paths;
+  for (const auto& f : ConversionPreview::CustomEncodingFiles(FolderItem(folder))) {
+    names.push_back(f.name);
+    paths.push_back(f.file.Path());
+  }
+  EXPECT_EQ(names, std::vector<std::string>({"sub", "file.x", "b", "a", ""}));
+  EXPECT_EQ(paths.front(), folder + "/sub.enc");
+  EXPECT_TRUE(ConversionPreview::CustomEncodingFiles(FolderItem(app / "missing")).empty());
+  EXPECT_TRUE(ConversionPreview::CustomEncodingFiles(FolderItem(app.Write("plain", "x"))).empty());
+}
