@@ -1,0 +1,68 @@
+// Shared by the batch tests: a temporary tree to collect from, the reporter recording what the run
+// logged, and the converters the tests run.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/core/BatchFiles.h"
+#include "engine/BetterConverter.h"
+#include "engine/BetterEncodingStuff.h"
+#include "platform/Reporter.h"
+#include "platform/support/TempFolder.h"
+#include "engine/support/registry_fill.h"
+
+namespace batch_test {
+
+// A temporary folder and a recorder installed for the test's lifetime.
+struct BatchFixture {
+  TempFolder tmp;
+  RecordingReporter rec;
+  ScopedReporter installed{rec};
+  BatchFiles files;
+
+  BatchFixture() { files.CollectTypes(String(BatchFiles::kDefaultTypes)); }
+
+  // Writes the file, making the folders on its way.
+  std::string Put(const std::string& relative, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(tmp / relative).parent_path());
+    return tmp.Write(relative, bytes);
+  }
+
+  std::vector<std::string> Logged() const { return rec.Texts(RecordingReporter::Kind::Log); }
+  int Beeps() const { return rec.Count(RecordingReporter::Kind::Beep); }
+  // The listed paths in list order.
+  std::vector<std::string> Listed() const {
+    std::vector<std::string> out;
+    for (int64_t i = 0; i < files.Count(); ++i) out.push_back(files.File(i).Path());
+    return out;
+  }
+  // Adds a file or folder as the window's dialogs do.
+  void Add(const std::string& path, bool isExplicit, bool sub = false) {
+    files.GotNewFile(FolderItem(path), 0, isExplicit, sub);
+  }
+};
+
+// A converter between two entries of the built-in registry (filled on first use), by display name.
+inline std::unique_ptr<BetterConverter> MakeConverter(const char* from, const char* to, int32_t lineProcess = 0) {
+  static const bool filled = [] {
+    engine_test::FillBuiltInRegistry();
+    return true;
+  }();
+  (void)filled;
+  auto c = std::make_unique<BetterConverter>(BetterEncodingStuff::Get(String(from)), BetterEncodingStuff::Get(String(to)));
+  c->LineProcessType = lineProcess;
+  return c;
+}
+
+inline mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+}  // namespace batch_test
