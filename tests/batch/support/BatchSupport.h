@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,14 +49,25 @@ struct BatchFixture {
   }
 };
 
-// A converter between two entries of the built-in registry (filled on first use), by display name.
-inline std::unique_ptr<BetterConverter> MakeConverter(const char* from, const char* to, int32_t lineProcess = 0) {
+// The entry of the built-in registry (filled on first use) with that display name, the platform's name
+// in parentheses left out ("Mac Roman", "UTF-8").
+inline BetterEncodingPtr Entry(const char* shortName) {
   static const bool filled = [] {
     engine_test::FillBuiltInRegistry();
     return true;
   }();
   (void)filled;
-  auto c = std::make_unique<BetterConverter>(BetterEncodingStuff::Get(String(from)), BetterEncodingStuff::Get(String(to)));
+  for (int32_t i = 0; i <= BetterEncodingStuff::Count(); ++i) {
+    BetterEncodingPtr e = BetterEncodingStuff::Item(i);
+    const std::string name = e ? e->Name().ToUTF8() : std::string();
+    if (name == shortName || name.rfind(std::string(shortName) + " (", 0) == 0) return e;
+  }
+  throw std::runtime_error(std::string("no registry entry ") + shortName);
+}
+
+// A converter between two entries of the built-in registry; lineProcess 3 gives CR LF.
+inline std::unique_ptr<BetterConverter> MakeConverter(const char* from, const char* to, int32_t lineProcess = 0) {
+  auto c = std::make_unique<BetterConverter>(Entry(from), Entry(to));
   c->LineProcessType = lineProcess;
   return c;
 }
