@@ -90,6 +90,9 @@ class WinFiles : public SpecialWindow {
   // Pops up the Tools menu at the button when the list holds files, else beeps.
   bool pbAction_MouseDown(int x, int y);
 
+  // Clear is enabled exactly while a row is selected.
+  void Event_EnableMenuItems() override;
+
   bool _EditClear_Action();
   bool _EditSelectAll_Action();
   bool _ToolsRepairUTF8_Action();
@@ -118,7 +121,6 @@ class WinFiles : public SpecialWindow {
   void Layout() override;
   void CreateControls() override;
   void Event_Open() override;
-  void Event_EnableMenuItems() override;
   bool Event_CancelClose(bool appQuitting) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
