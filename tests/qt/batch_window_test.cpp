@@ -9,7 +9,9 @@
 #include "helpers/MenuBar1.h"
 #include "helpers/MenuHandlers.h"
 #include "helpers/WinErrList.h"
+#include "engine/BetterEncodingStuff.h"
 #include "helpers/XButton.h"
+#include "settings/WinSettings.h"
 #include "xml/TinyPrefs.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -46,6 +49,22 @@ QMimeData* DropOf(const std::vector<std::string>& paths) {
   for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
   data->setUrls(urls);
   return data;
+}
+
+// Answers the settings window of the next Convert: the target chosen by name, then OK; nullptr target
+// name: Cancel. `shown` receives the window's title, or stays empty when it never came up.
+void AnswerSettings(const char* target, QString* shown) {
+  QTimer::singleShot(0, [target, shown] {
+    WinSettings* s = WinSettings::Shared();
+    if (!s->isVisible()) return;
+    *shown = s->windowTitle();
+    if (target == nullptr) {
+      s->pbCancel->click();
+      return;
+    }
+    s->cbTo->setCurrentIndex(BetterEncodingStuff::IndexOf(String(target)));
+    s->pbOK->click();
+  });
 }
 
 }  // namespace
@@ -341,6 +360,84 @@ class BatchWindowTest : public QObject {
     w->_EditSelectAll_Action();
     w->_EditClear_Action();
     QCOMPARE(w->ListBox1->ListCount(), int64_t{0});
+  }
+
+  void ConvertAsksTheSettingsWindowThenConvertsEveryFile() {
+    TempFolder tmp;
+    std::string a = Put(tmp, "a.txt", "one\n");
+    std::string b = Put(tmp, "b.txt", "two\n");
+    WinFiles* w = Fresh();
+    w->pmMoveType->setCurrentIndex(1);
+    w->StartGetMultiFiles(std::vector<FolderItem>{FolderItem(a), FolderItem(b)});
+    BoxRecorder rec;
+    QString title;
+    AnswerSettings("UTF-16-LE", &title);
+    QTest::mouseClick(w->pbConvertAll, Qt::LeftButton);
+    QVERIFY(title.contains("a.txt"));
+    QCOMPARE(TempFolder::Read(tmp / "Tallowby_UTF-16-LE/a.txt"), std::string("o\0n\0e\0\n\0", 8));
+    QCOMPARE(TempFolder::Read(tmp / "Tallowby_UTF-16-LE/b.txt"), std::string("t\0w\0o\0\n\0", 8));
+    QCOMPARE(rec.boxes.size(), size_t{1});
+    QCOMPARE(rec.boxes[0].text, QStringLiteral("Converted all the files OK!"));
+    QVERIFY(!w->ProgressBar1->isVisible());
+    // The list stays as it was.
+    QCOMPARE(w->ListBox1->ListCount(), int64_t{2});
+  }
+
+  void ConvertInMoveModeWithAFailureShowsTheFeedbackNotTheSummary() {
+    TempFolder tmp;
+    std::string a = Put(tmp, "a.txt", "one\n");
+    std::string b = Put(tmp, "b.txt", "bad \xFF\n");
+    std::string c = Put(tmp, "c.txt", "three\n");
+    WinFiles* w = Fresh();
+    w->pmMoveType->setCurrentIndex(0);
+    w->StartGetMultiFiles(std::vector<FolderItem>{FolderItem(a), FolderItem(b), FolderItem(c)});
+    BoxRecorder rec;
+    QString title;
+    // The selected row gives the preview.
+    w->ListBox1->selectionModel()->select(w->ListBox1->model()->index(2, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    AnswerSettings("UTF-16-LE", &title);
+    w->Convert();
+    QVERIFY(title.contains("c.txt"));
+    QCOMPARE(TempFolder::Read(tmp / "Tallowby_Originals/a.txt"), std::string("one\n"));
+    QCOMPARE(TempFolder::Read(a), std::string("o\0n\0e\0\n\0", 8));
+    QCOMPARE(TempFolder::Read(b), std::string("bad \xFF\n"));
+    QVERIFY(!TempFolder::Exists(tmp / "Tallowby_Originals/b.txt"));
+    QCOMPARE(TempFolder::Read(tmp / "Tallowby_Originals/c.txt"), std::string("three\n"));
+    QVERIFY(rec.boxes.empty());
+    QVERIFY(WinErrList::Shared()->isVisible());
+    QVERIFY(PaneText().startsWith(QString::fromStdString("Can't convert file: " + b + "\n")));
+  }
+
+  void CancelledSettingsConvertNothing() {
+    TempFolder tmp;
+    std::string a = Put(tmp, "a.txt", "one\n");
+    WinFiles* w = Fresh();
+    w->StartGetFile(FolderItem(a), true);
+    BoxRecorder rec;
+    QString title;
+    AnswerSettings(nullptr, &title);
+    w->Convert();
+    QVERIFY(!title.isEmpty());
+    QVERIFY(rec.boxes.empty());
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
+  }
+
+  void NothingToConvert() {
+    TempFolder tmp;
+    WinFiles* w = Fresh();
+    BoxRecorder rec;
+    w->Convert();  // an empty list: only a beep
+    QCOMPARE(rec.beeps, 1);
+    QVERIFY(rec.boxes.empty());
+    w->StartGetFile(FolderItem(Put(tmp, "empty.txt", "")), true);
+    QString title;
+    AnswerSettings(nullptr, &title);
+    w->Convert();
+    QVERIFY(title.isEmpty());
+    QCOMPARE(rec.boxes.size(), size_t{1});
+    QCOMPARE(rec.boxes[0].text, QStringLiteral("Cannot do this operation, because none of the files have any data in them!"));
+    QCoreApplication::processEvents();
   }
 
   void SharedInstance() {
