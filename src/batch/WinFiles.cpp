@@ -116,13 +116,13 @@ void WinFiles::_CreateControls0() {
   ListBox1->setObjectName("ListBox1");
   model_ = new FilesModel(files_, ListBox1);
   ListBox1->setModel(model_);
-  ListBox1->setFont(SystemFont(10));
+  ListBox1->setFont(DesignFont(10));
   Place(ListBox1, 5, 84, 423, 276, LockAll);
   ListBox1->KeyDown = [this](const QString& key) { return ListBox1_KeyDown(key); };
 
   pbConvertAll = new XButton("Convert");
   pbConvertAll->setObjectName("pbConvertAll");
-  pbConvertAll->setFont(SystemFont(12));
+  pbConvertAll->setFont(DesignFont(12));
   pbConvertAll->setDefault(true);
   pbConvertAll->setEnabled(false);
   Place(pbConvertAll, 353, 6, 75, 20, LockRight);
@@ -131,20 +131,20 @@ void WinFiles::_CreateControls0() {
   StaticText1 = new QLabel("(You can drag files / folders here to add them to the list!)");
   StaticText1->setObjectName("StaticText1");
   StaticText1->setTextFormat(Qt::PlainText);
-  StaticText1->setFont(SystemFont(10));
+  StaticText1->setFont(DesignFont(10));
   StaticText1->setAlignment(Qt::AlignRight | Qt::AlignTop);
   StaticText1->setWordWrap(true);
   Place(StaticText1, 118, 365, 295, 16, LockLeft | LockRight | LockBottom);
 
   pbAdd = new XButton("Add File");
   pbAdd->setObjectName("pbAdd");
-  pbAdd->setFont(SystemFont(12));
+  pbAdd->setFont(DesignFont(12));
   Place(pbAdd, 5, 6, 70, 20, LockNone);
   connect(pbAdd, &QPushButton::clicked, this, [this] { pbAdd_Action(); });
 
   pbFolder = new XButton("Add Folder");
   pbFolder->setObjectName("pbFolder");
-  pbFolder->setFont(SystemFont(12));
+  pbFolder->setFont(DesignFont(12));
   Place(pbFolder, 82, 6, 90, 20, LockNone);
   connect(pbFolder, &QPushButton::clicked, this, [this] { pbFolder_Action(); });
 
@@ -158,7 +158,7 @@ void WinFiles::_CreateControls0() {
 
   pmMoveType = new QComboBox();
   pmMoveType->setObjectName("pmMoveType");
-  pmMoveType->setFont(SystemFont(12));
+  pmMoveType->setFont(DesignFont(12));
   pmMoveType->addItem("Move Originals");
   pmMoveType->addItem("Put Converted Files In A Folder Next To Originals");
   pmMoveType->setCurrentIndex(0);
@@ -168,7 +168,7 @@ void WinFiles::_CreateControls0() {
 
   efTypes = new QLineEdit();
   efTypes->setObjectName("efTypes");
-  efTypes->setFont(SystemFont(12));
+  efTypes->setFont(DesignFont(12));
   Place(efTypes, 59, 58, 369, 22, LockLeft | LockRight);
   OnControlOpen(efTypes, [this] { efTypes_Open(); });
   connect(efTypes, &QLineEdit::textChanged, this, [this] { efTypes_TextChange(); });
@@ -176,13 +176,13 @@ void WinFiles::_CreateControls0() {
   StaticText2 = new QLabel("File Types:");
   StaticText2->setObjectName("StaticText2");
   StaticText2->setTextFormat(Qt::PlainText);
-  StaticText2->setFont(SystemFont(10));
+  StaticText2->setFont(DesignFont(10));
   StaticText2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Place(StaticText2, 1, 59, 54, 21, LockNone);
 
   ckAllSubFolders = new QCheckBox("Add Subfolders");
   ckAllSubFolders->setObjectName("ckAllSubFolders");
-  ckAllSubFolders->setFont(SystemFont(10));
+  ckAllSubFolders->setFont(DesignFont(10));
   ckAllSubFolders->setChecked(false);
   Place(ckAllSubFolders, 3, 363, 110, 16, LockLeft | LockRight | LockBottom);
   OnControlOpen(ckAllSubFolders, [this] { ckAllSubFolders_Open(); });
@@ -190,7 +190,7 @@ void WinFiles::_CreateControls0() {
 
   pbAction = new XButton("Action...");
   pbAction->setObjectName("pbAction");
-  pbAction->setFont(SystemFont(12));
+  pbAction->setFont(DesignFont(12));
   pbAction->setEnabled(false);
   Place(pbAction, 186, 6, 90, 20, LockNone);
   connect(pbAction, &QPushButton::pressed, this, [this] {
@@ -249,6 +249,7 @@ void WinFiles::efTypes_Open() {
   const TinyPrefs* prefs = Prefs();
   efTypes->setText(prefs != nullptr ? ToQString(prefs->ValueData(kKeyTypes).View()) : QString());
   efTypes_TextChange();
+  efTypes->setCursorPosition(0);
 }
 
 void WinFiles::efTypes_TextChange() {
