@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "batch/core/BatchFiles.h"
+#include "../tests/platform/support/TempFolder.h"
 #include "bench_util.h"
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
@@ -52,28 +53,12 @@ size_t LargeBytes() { return std::getenv("TALLOWBY_BENCH_MB") ? bench::InputByte
 
 // ---- Input folders, made once and removed at exit ----
 
-class Scratch {
- public:
-  Scratch() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tallowby-bench-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  const fs::path& Root() const { return root_; }
-
- private:
-  fs::path root_;
-};
-
-Scratch& TheScratch() {
-  static Scratch s;
+const TempFolder& TheScratch() {
+  static TempFolder s;
   return s;
 }
+
+fs::path ScratchRoot() { return TheScratch().Path(); }
 
 void WriteFile(const fs::path& p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary);
@@ -81,15 +66,8 @@ void WriteFile(const fs::path& p, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-std::string IcuConvert(const char* to, const char* from, const std::string& in) {
-  UErrorCode err = U_ZERO_ERROR;
-  std::string out(in.size() * 4 + 16, '\0');
-  int32_t n = ucnv_convert(to, from, out.data(), static_cast<int32_t>(out.size()), in.data(),
-                           static_cast<int32_t>(in.size()), &err);
-  if (U_FAILURE(err)) throw std::runtime_error(std::string("ucnv_convert failed: ") + u_errorName(err));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
+using bench::IcuConvert;
+
 
 // A slice of the pool of about `want` bytes that starts and ends on whole UTF-8 characters.
 std::string Utf8Slice(const std::string& pool, size_t start, size_t want) {
@@ -110,7 +88,7 @@ struct FileSet {
 // count files of 1 to 8 KiB in folders of 100, cut from the text; latin1 converts each to Windows Latin1.
 FileSet MakeSmall(const char* name, const std::string& pool, bool latin1) {
   FileSet set;
-  set.folder = TheScratch().Root() / name;
+  set.folder = ScratchRoot() / name;
   std::mt19937 rng(7);
   const size_t count = SmallFiles();
   for (size_t i = 0; i < count; ++i) {
@@ -130,7 +108,7 @@ FileSet MakeSmall(const char* name, const std::string& pool, bool latin1) {
 
 FileSet MakeLarge(const char* name, const std::string& text) {
   FileSet set;
-  set.folder = TheScratch().Root() / name;
+  set.folder = ScratchRoot() / name;
   fs::create_directories(set.folder);
   for (size_t i = 0; i < LargeFiles(); ++i) {
     fs::path p = set.folder / ("big" + std::to_string(i) + ".txt");
@@ -361,7 +339,7 @@ const fs::path& Tree(size_t n) {
   for (const auto& [size, path] : made) {
     if (size == n) return path;
   }
-  fs::path root = TheScratch().Root() / ("tree" + std::to_string(n));
+  fs::path root = ScratchRoot() / ("tree" + std::to_string(n));
   for (size_t i = 0; i < n; ++i) {
     fs::path dir = root / ("d" + std::to_string(i / 100));
     if (i % 100 == 0) fs::create_directories(dir);

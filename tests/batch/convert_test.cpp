@@ -13,16 +13,7 @@ using batch_test::MakeConverter;
 
 namespace {
 
-class Convert : public BatchFixture, public ::testing::Test {
- protected:
-  void ListAll(std::initializer_list<std::string> paths) {
-    for (const std::string& p : paths) Add(p, true);
-  }
-  int steps = 0;
-  std::function<void()> Step() {
-    return [this] { ++steps; };
-  }
-};
+class Convert : public BatchFixture, public ::testing::Test {};
 
 // UTF-8 "Grüße\n" as UTF-16LE with CR LF.
 const std::string kGruesseUTF16CRLF("G\0r\0\xFC\0\xDF\0""e\0\r\0\n\0", 14);

@@ -10,16 +10,7 @@ using batch_test::BatchFixture;
 
 namespace {
 
-class Tools : public BatchFixture, public ::testing::Test {
- protected:
-  void ListAll(std::initializer_list<std::string> paths) {
-    for (const std::string& p : paths) Add(p, true);
-  }
-  int steps = 0;
-  std::function<void()> Step() {
-    return [this] { ++steps; };
-  }
-};
+class Tools : public BatchFixture, public ::testing::Test {};
 
 const char kRepairedSummary[] =
     "Bad UTF-8 characters have been replaced with multiple '?' characters.\n\n"

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,16 @@ struct BatchFixture {
   BatchFiles files;
 
   BatchFixture() { files.CollectTypes(String(BatchFiles::kDefaultTypes)); }
+
+  // Adds each path as named explicitly.
+  void ListAll(std::initializer_list<std::string> paths) {
+    for (const std::string& p : paths) Add(p, true);
+  }
+  // A progress callback that counts its calls in steps.
+  int steps = 0;
+  std::function<void()> Step() {
+    return [this] { ++steps; };
+  }
 
   // Writes the file, making the folders on its way.
   std::string Put(const std::string& relative, const std::string& bytes) {
