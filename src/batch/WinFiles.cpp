@@ -427,13 +427,18 @@ void WinFiles::SetProgressVis(bool visible) {
 void WinFiles::KeepPainted(bool now) {
   if (busy_ == 0) return;
   const int64_t t = NowMs();
-  if (!now && t - lastPaint_ < 100) return;
+  if (!now && t - lastPaint_ < PaintInterval) return;
   lastPaint_ = t;
   RowsAdded();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void WinFiles::RunBusy(const std::function<void()>& work) {
+  // A run never starts inside another (a timer firing while the window repaints, say).
+  if (busy_ > 0) {
+    CurrentReporter().Beep();
+    return;
+  }
   struct Guard {
     WinFiles* w;
     InputBlocker blocker;

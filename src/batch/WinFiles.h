@@ -111,6 +111,8 @@ class WinFiles : public SpecialWindow {
   const BatchFiles& Files() const { return files_; }
   // True while a batch operation runs (the window then takes no input and cannot be closed).
   bool Busy() const { return busy_ > 0; }
+  // During a run the window repaints at most this often (milliseconds).
+  int PaintInterval = 100;
 
   // The preference keys of the three options.
   static constexpr const char* kKeyMove = "winfiles_move";

@@ -346,6 +346,37 @@ class BatchWindowTest : public QObject {
     QVERIFY(!TempFolder::Exists(tmp / "Tallowby_Originals"));
   }
 
+  void DuringARunTheWindowRepaintsButTakesNoInput() {
+    TempFolder tmp;
+    WinFiles* w = Fresh();
+    for (int i = 0; i < 4; ++i) w->StartGetFile(FolderItem(Put(tmp, "f" + std::to_string(i) + ".txt", "x")), true);
+    w->PaintInterval = 0;
+    int dialogs = 0;
+    w->GetOpenFolderItem = [&] {
+      ++dialogs;
+      return std::nullopt;
+    };
+    bool sawBusy = false;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+      sawBusy = w->Busy();
+      QTest::mouseClick(w->pbAdd, Qt::LeftButton);
+      QTest::keyClick(w->ListBox1, Qt::Key_Delete);
+      stayedOpen = !w->close() && w->isVisible();
+    });
+    BoxRecorder rec;
+    MenuDispatch::Run("ToolsVerifyUnicode", w);
+    QCoreApplication::processEvents();
+    QVERIFY(sawBusy);
+    QVERIFY(stayedOpen);
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(w->ListBox1->ListCount(), int64_t{4});
+    QVERIFY(!w->Busy());
+    // After the run the window works again.
+    QTest::mouseClick(w->pbAdd, Qt::LeftButton);
+    QCOMPARE(dialogs, 1);
+  }
+
   void ManyFilesStayLinear() {
     // Adding, selecting all and removing ten thousand rows: quadratic work here would time the test out.
     TempFolder tmp;
