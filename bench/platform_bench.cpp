@@ -1,6 +1,7 @@
 // TextConverter against the library it stands on, on the same input: ICU's ucnv_convertEx for
 // Windows Latin1 and Shift_JIS both ways and for DOS Latin US to UTF-8 (the control-byte mend's
-// path), glibc iconv for JOHAB to UTF-8.
+// path), glibc iconv for JOHAB to UTF-8. The encodings of built-in tables have no converter elsewhere:
+// Mac Japanese and Mac Chinese Traditional run against ICU's Shift_JIS and Big5 on the same bytes.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
@@ -42,6 +43,18 @@ const std::string& Cp437() {
 }
 const std::string& ShiftJIS() {
   static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0xA01), Utf8Japanese());
+  return s;
+}
+const std::string& Utf8Chinese() {
+  static const std::string s = bench::MixedText({"zh", "en"});
+  return s;
+}
+const std::string& MacJapanese() {
+  static const std::string s = Convert(Encodings::UTF8(), Encodings::MacJapanese(), Utf8Japanese());
+  return s;
+}
+const std::string& MacChineseTrad() {
+  static const std::string s = Convert(Encodings::UTF8(), Encodings::MacChineseTrad(), Utf8Chinese());
   return s;
 }
 const std::string& Johab() {
@@ -113,6 +126,14 @@ void BM_ShiftJISToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncodi
 void BM_ShiftJISToUTF8_ICU(benchmark::State& s) { Icu(s, "ibm-943_P15A-2003", "UTF-8", ShiftJIS()); }
 void BM_UTF8ToShiftJIS_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::UTF8(), GetTextEncoding(0xA01), Utf8Japanese()); }
 void BM_UTF8ToShiftJIS_ICU(benchmark::State& s) { Icu(s, "UTF-8", "ibm-943_P15A-2003", Utf8Japanese()); }
+void BM_MacJapaneseToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::MacJapanese(), Encodings::UTF8(), MacJapanese()); }
+void BM_MacJapaneseToUTF8_ICUShiftJIS(benchmark::State& s) { Icu(s, "ibm-943_P15A-2003", "UTF-8", MacJapanese()); }
+void BM_UTF8ToMacJapanese_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::UTF8(), Encodings::MacJapanese(), Utf8Japanese()); }
+void BM_UTF8ToMacJapanese_ICUShiftJIS(benchmark::State& s) { Icu(s, "UTF-8", "ibm-943_P15A-2003", Utf8Japanese()); }
+void BM_MacChineseTradToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::MacChineseTrad(), Encodings::UTF8(), MacChineseTrad()); }
+void BM_MacChineseTradToUTF8_ICUBig5(benchmark::State& s) { Icu(s, "windows-950-2000", "UTF-8", MacChineseTrad()); }
+void BM_UTF8ToMacChineseTrad_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::UTF8(), Encodings::MacChineseTrad(), Utf8Chinese()); }
+void BM_UTF8ToMacChineseTrad_ICUBig5(benchmark::State& s) { Icu(s, "UTF-8", "windows-950-2000", Utf8Chinese()); }
 void BM_JohabToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x641), Encodings::UTF8(), Johab()); }
 void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Johab()); }
 
@@ -128,6 +149,14 @@ BENCHMARK(BM_ShiftJISToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_ShiftJISToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToShiftJIS_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToShiftJIS_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MacJapaneseToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MacJapaneseToUTF8_ICUShiftJIS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToMacJapanese_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToMacJapanese_ICUShiftJIS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MacChineseTradToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MacChineseTradToUTF8_ICUBig5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToMacChineseTrad_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToMacChineseTrad_ICUBig5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JohabToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JohabToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 

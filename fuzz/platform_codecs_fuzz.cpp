@@ -18,7 +18,8 @@ const std::vector<const TextEncoding*>& WholeTables() {
   static const std::vector<const TextEncoding*> all = {
       Encodings::MacRoman(),   Encodings::DOSLatin1(),  Encodings::DOSLatinUS(), Encodings::DOSRussian(),
       Encodings::ISOLatin1(),  Encodings::ISOLatin2(),  Encodings::WindowsLatin1(), Encodings::WindowsCyrillic(),
-      Encodings::KOI8_R(),     Encodings::MacCyrillic(), GetTextEncoding(0xC02)};
+      Encodings::KOI8_R(),     Encodings::MacCyrillic(), GetTextEncoding(0xC02), Encodings::MacCroatian(),
+      Encodings::MacCeltic()};
   return all;
 }
 

@@ -143,8 +143,9 @@ bool HasJisVariants(const TextEncoding* e) {
   }
 }
 
-FromUnicodeSubstitute::FromUnicodeSubstitute(const TextEncoding* target, UConverter* cnv, int64_t* count)
-    : count_(count), cnv_(cnv), icuName_(target->icuName), jis_(HasJisVariants(target)) {}
+FromUnicodeSubstitute::FromUnicodeSubstitute(const TextEncoding* target, UConverter* cnv, int64_t* count,
+                                             int64_t* pending)
+    : count_(count), pending_(pending), cnv_(cnv), icuName_(target->icuName), jis_(HasJisVariants(target)) {}
 
 bool FromUnicodeSubstitute::Install(UConverter* cnv) {
   UErrorCode err = U_ZERO_ERROR;
@@ -178,7 +179,8 @@ void FromUnicodeSubstitute::Callback(const void* context, UConverterFromUnicodeA
   if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
   auto* self = static_cast<FromUnicodeSubstitute*>(const_cast<void*>(context));
   if (reason == UCNV_UNASSIGNED && !self->writingTwin_ && self->WriteTwin(args, codePoint, err)) return;
-  ++*self->count_;
+  if (codePoint == 0xFFFD && self->pending_ && *self->pending_ > 0) --*self->pending_;
+  else ++*self->count_;
   *err = U_ZERO_ERROR;
   ucnv_cbFromUWriteSub(args, 0, err);
 }

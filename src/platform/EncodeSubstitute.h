@@ -30,8 +30,9 @@ bool HasJisVariants(const TextEncoding* e);
 
 class FromUnicodeSubstitute {
  public:
-  // count receives one for every character replaced; it must outlive the converter's use.
-  FromUnicodeSubstitute(const TextEncoding* target, UConverter* cnv, int64_t* count);
+  // count receives one for every character replaced; it must outlive the converter's use. A U+FFFD
+  // that stands for source bytes counted already (pending > 0) takes one from pending instead.
+  FromUnicodeSubstitute(const TextEncoding* target, UConverter* cnv, int64_t* count, int64_t* pending = nullptr);
 
   // Installs the callback on the converter, with this object as its context.
   bool Install(UConverter* cnv);
@@ -43,6 +44,7 @@ class FromUnicodeSubstitute {
   bool WriteTwin(UConverterFromUnicodeArgs* args, UChar32 c, UErrorCode* err);
 
   int64_t* count_;
+  int64_t* pending_;
   UConverter* cnv_;
   std::string icuName_;
   bool jis_;

@@ -18,6 +18,7 @@
 #include "platform/EncodeSubstitute.h"
 #include "platform/HzWriter.h"
 #include "platform/LargeBuffer.h"
+#include "platform/LegacyTables.h"
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
 
@@ -208,12 +209,16 @@ ControlFix ComputeControlFix(UConverter* cnv) {
 
 struct Counter {
   int64_t n = 0;
+  // U+FFFD written for bytes counted already, which a legacy target must not count again.
+  int64_t pending = 0;
 };
 
 void CountingToU(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
                  UConverterCallbackReason reason, UErrorCode* err) {
   if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
-  ++static_cast<Counter*>(const_cast<void*>(context))->n;
+  Counter* counter = static_cast<Counter*>(const_cast<void*>(context));
+  ++counter->n;
+  ++counter->pending;
   static const UChar kReplacement = 0xFFFD;
   *err = U_ZERO_ERROR;
   ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
@@ -245,7 +250,7 @@ struct IcuEnd {
     if (!cnv) return false;
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setToUCallBack(cnv.get(), CountingToU, counter, nullptr, nullptr, &err);
-    substitute = std::make_unique<FromUnicodeSubstitute>(e, cnv.get(), &counter->n);
+    substitute = std::make_unique<FromUnicodeSubstitute>(e, cnv.get(), &counter->n, &counter->pending);
     if (U_FAILURE(err) || !substitute->Install(cnv.get())) return false;
     if (!IsUnicodeForm(e)) {
       // Encodings of double bytes only cannot hold "?"; they keep their own substitute.
@@ -436,26 +441,34 @@ struct EncodeStep {
 struct EncodeTable {
   std::vector<EncodeStep> steps;  // by code point
   bool asciiIdentity = false;
+  // For a built-in table with mappings of several characters: the UTF-8 length of the one that starts at
+  // p (0: none does); the characters that start one have no step.
+  std::function<size_t(const uint8_t*, const uint8_t*)> sequenceAt;
 };
 
-// The ICU road between an encoding and UTF-8, for building tables from small inputs.
+// The ICU road between an encoding and UTF-8 (or the encoding's built-in table), for building tables from
+// small inputs.
 struct Road {
   Counter counter;
   IcuEnd legacy, utf8;
+  const LegacyTables::Table* table = nullptr;
   std::string out;
 
   bool Open(const TextEncoding* e) {
+    if ((table = LegacyTables::Find(e))) return true;
     return legacy.Open(e, &counter) && utf8.Open(Encodings::UTF8(), &counter);
   }
   int64_t Decode(std::string_view in) {
-    counter.n = 0;
+    counter.n = counter.pending = 0;
     out.clear();
+    if (table) return table->Decode(in, out);
     RunIcu(utf8, legacy, in, out);
     return counter.n;
   }
   int64_t Encode(std::string_view in) {
-    counter.n = 0;
+    counter.n = counter.pending = 0;
     out.clear();
+    if (table) return table->Encode(in, out);
     RunIcu(legacy, utf8, in, out);
     return counter.n;
   }
@@ -495,7 +508,7 @@ Step MakeStep(const std::string& out, int64_t reps, uint8_t used, std::vector<st
 }
 
 std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
-  if (!StatelessIcu(e)) return nullptr;
+  if (!StatelessIcu(e) && !LegacyTables::Find(e)) return nullptr;
   Road road;
   if (!road.Open(e)) return nullptr;
   auto t = std::make_unique<DecodeTable>();
@@ -510,7 +523,8 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
   }
   t->pairIndex.fill(-1);
   for (int a = 0; a < 256; ++a) {
-    if (aloneReps[a] == 0) continue;  // a byte that makes a character alone starts no pair
+    // A byte that makes a character alone starts no pair, except in some built-in tables.
+    if (aloneReps[a] == 0 && !road.table) continue;
     std::array<Step, 256> row;
     bool anyPair = false;
     for (int b = 0; b < 256; ++b) {
@@ -550,7 +564,7 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
 }
 
 std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
-  if (!StatelessIcu(e)) return nullptr;
+  if (!StatelessIcu(e) && !LegacyTables::Find(e)) return nullptr;
   Road road;
   if (!road.Open(e)) return nullptr;
   auto t = std::make_unique<EncodeTable>();
@@ -585,6 +599,13 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
     const EncodeStep& step = t->steps[c];
     if (step.len != 1 || step.reps || step.bytes[0] != c) t->asciiIdentity = false;
   }
+  if (road.table && !road.table->SequenceStarts().empty()) {
+    for (char32_t c : road.table->SequenceStarts()) t->steps[c].len = 0;
+    // ASCII runs are copied whole only while no such mapping can start and go on inside one.
+    if (!road.table->AsciiRunsHoldNoSequence()) t->asciiIdentity = false;
+    const LegacyTables::Table* table = road.table;
+    t->sequenceAt = [table](const uint8_t* p, const uint8_t* end) { return table->SequenceAt(p, end); };
+  }
   return t;
 }
 
@@ -595,9 +616,10 @@ const Table* CachedTable(const TextEncoding* e, std::unique_ptr<Table> (*build)(
   static std::mutex mutex;
   static std::vector<std::pair<std::string, std::unique_ptr<Table>>> tables;
   std::lock_guard<std::mutex> lock(mutex);
+  const std::string& key = e->icuName.empty() ? e->internetName : e->icuName;  // built-in tables: one each
   for (const auto& [name, table] : tables)
-    if (name == e->icuName) return table.get();
-  tables.emplace_back(e->icuName, build(e));
+    if (name == key) return table.get();
+  tables.emplace_back(key, build(e));
   return tables.back().second.get();
 }
 
@@ -616,6 +638,11 @@ class Sink {
   void Append(std::string_view s) {
     Flush();
     out_.append(s);
+  }
+  // Takes back the last byte written.
+  void Retract() {
+    if (used_) --used_;
+    else out_.pop_back();
   }
   void Flush() {
     out_.append(buf_, used_);
@@ -730,7 +757,11 @@ int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
   while (p < end) {
     if (t.asciiIdentity && *p < 0x80) {
       p = CopyAscii(p, end, sink);
-      continue;
+      // A run that ends in a character which may start a mapping of several characters with the next one
+      // gives that character back to the steps below.
+      if (!t.sequenceAt || p == end || t.steps[p[-1]].len) continue;
+      sink.Retract();
+      --p;
     }
     uint32_t c = *p;
     size_t n = c < 0x80 ? 1 : Utf8BmpLength(p, end, c);
@@ -744,6 +775,8 @@ int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
     }
     std::string piece;
     size_t take = n;
+    if (n && t.sequenceAt)
+      if (size_t m = t.sequenceAt(p, end)) take = m;
     if (!n) {
       // A four-byte character stands alone; anything else ill-formed sends the rest to ICU.
       bool four = *p >= 0xF0 && *p < 0xF5 && end - p >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
@@ -768,16 +801,18 @@ class IdentityConverter final : public TextConverter {
   }
 };
 
-// One end: ICU, iconv, or UTF-8 itself when the other end works through UTF-8.
+// One end: ICU, iconv, a built-in table, or UTF-8 itself when the other end works through UTF-8.
 struct End {
   const TextEncoding* enc = nullptr;
   IcuEnd icu;
   std::unique_ptr<IconvEnd> iconv;
+  const LegacyTables::Table* table = nullptr;
   bool isUTF8 = false;
 
   bool Open(const TextEncoding* e, Counter* counter) {
     enc = e;
     isUTF8 = e == Encodings::UTF8();
+    if ((table = LegacyTables::Find(e))) return true;
     if (icu.Open(e, counter)) return true;
     iconv = std::make_unique<IconvEnd>();
     if (iconv->Open(e->iconvName)) return true;
@@ -798,8 +833,8 @@ class PlatformConverter final : public TextConverter {
     if (!src_.icu.cnv || !dst_.icu.cnv) {
       if (!utf8_.Open(Encodings::UTF8(), &counter_)) return false;
     }
-    if (tables_ && src_.icu.cnv && dst_.isUTF8) decodeTable_ = CachedTable(from_, BuildDecodeTable);
-    if (tables_ && src_.isUTF8 && dst_.icu.cnv) encodeTable_ = CachedTable(to_, BuildEncodeTable);
+    if (tables_ && (src_.icu.cnv || src_.table) && dst_.isUTF8) decodeTable_ = CachedTable(from_, BuildDecodeTable);
+    if (tables_ && src_.isUTF8 && (dst_.icu.cnv || dst_.table)) encodeTable_ = CachedTable(to_, BuildEncodeTable);
     if (dst_.icu.cnv && ucnv_getType(dst_.icu.cnv.get()) == UCNV_HZ) {
       // GBK holds what ICU's HZ reader reads; HzFromGbk writes the shifts.
       toGBK_ = MakeConverter(from_, Encodings::DOSChineseSimplif(), tables_);
@@ -835,12 +870,13 @@ class PlatformConverter final : public TextConverter {
     }
     std::string composed;
     if (composer_ && composer_->Apply(in, composed)) in = composed;
-    counter_.n = 0;
+    counter_.n = counter_.pending = 0;
     std::string out;
     if (decodeTable_) {
       counter_.n = Decode(*decodeTable_, in, out);
     } else if (encodeTable_) {
       counter_.n = Encode(*encodeTable_, in, out, [this](std::string_view piece, std::string& o) {
+        if (dst_.table) return dst_.table->Encode(piece, o);
         int64_t before = counter_.n;
         RunIcu(dst_.icu, src_.icu, piece, o);
         return counter_.n - before;
@@ -848,17 +884,27 @@ class PlatformConverter final : public TextConverter {
     } else if (src_.icu.cnv && dst_.icu.cnv) {
       RunIcu(dst_.icu, src_.icu, in, out);
     } else {
-      // Through UTF-8: at least one end is iconv.
+      // Through UTF-8: at least one end is iconv or a built-in table.
       std::string mid;
       std::string_view midView = in;
       if (!src_.isUTF8) {
-        if (src_.icu.cnv) RunIcu(utf8_.icu, src_.icu, in, mid);
+        if (src_.table) counter_.n += src_.table->Decode(in, mid);
+        else if (src_.icu.cnv) RunIcu(utf8_.icu, src_.icu, in, mid);
         else mid = IconvEnd::Run(src_.iconv->toUTF8, in, false, nullptr, counter_.n);
         midView = mid;
+        counter_.pending = counter_.n;  // each made one U+FFFD in mid
       }
       if (dst_.isUTF8) out = std::move(mid);  // src is not UTF-8 here, so mid holds the text
+      else if (dst_.table) counter_.n += dst_.table->Encode(midView, out, counter_.pending);
       else if (dst_.icu.cnv) RunIcu(dst_.icu, utf8_.icu, midView, out);
-      else out = IconvEnd::Run(dst_.iconv->fromUTF8, midView, true, &dst_.iconv->question, counter_.n);
+      else {
+        int64_t before = counter_.n;
+        out = IconvEnd::Run(dst_.iconv->fromUTF8, midView, true, &dst_.iconv->question, counter_.n);
+        // The source's U+FFFD, replaced again where the target has none, are not counted twice.
+        int64_t lacksFFFD = 0;
+        if (counter_.pending) IconvEnd::Run(dst_.iconv->fromUTF8, "\xEF\xBF\xBD", true, nullptr, lacksFFFD);
+        if (lacksFFFD) counter_.n -= std::min(counter_.pending, counter_.n - before);
+      }
     }
     lastReplacements_ = counter_.n;
     if (replaced) *replaced += counter_.n;
@@ -877,7 +923,7 @@ class PlatformConverter final : public TextConverter {
 };
 
 bool ProbeCanConvert(const TextEncoding* e) {
-  if (OpenIcu(e->icuName)) return true;
+  if (LegacyTables::Find(e) || OpenIcu(e->icuName)) return true;
   IconvEnd probe;
   return probe.Open(e->iconvName);
 }

@@ -265,7 +265,7 @@ TEST(BetterEncoding, CanConvert) {
   EXPECT_TRUE(BetterEncoding(Encodings::WindowsLatin1(), String("Windows Latin1")).CanConvert());
   // An encoding the platform has no converter for.
   const TextEncoding* none = nullptr;
-  for (const TextEncoding* e : {Encodings::MacJapanese(), Encodings::MacChineseTrad(), GetTextEncoding(0xEC, 0, 0)}) {
+  for (const TextEncoding* e : {Encodings::MacArmenian(), Encodings::MacVietnamese(), GetTextEncoding(0x624, 0, 0)}) {
     if (e && !e->CanConvert()) none = e;
   }
   if (!none) GTEST_SKIP() << "every candidate encoding converts here";

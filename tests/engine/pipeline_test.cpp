@@ -219,7 +219,7 @@ TEST_F(Pipeline, DefaultBytesOnBothRoads) {
 
 TEST_F(Pipeline, MissingPlatformConverterNamesBothEntries) {
   const TextEncoding* none = nullptr;
-  for (const TextEncoding* e : {Encodings::MacJapanese(), Encodings::MacChineseTrad(), GetTextEncoding(0xEC, 0, 0)})
+  for (const TextEncoding* e : {Encodings::MacArmenian(), Encodings::MacVietnamese(), GetTextEncoding(0x624, 0, 0)})
     if (e && !e->CanConvert()) none = e;
   if (!none) GTEST_SKIP() << "every candidate encoding converts here";
   auto from = std::make_shared<BetterEncoding>(none, String("Unconvertible"));

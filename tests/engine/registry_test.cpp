@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/BetterConvResult.h"
 #include "engine/BetterConverter.h"
@@ -25,7 +27,7 @@ class Registry : public testing::Test {
 
 // An encoding that the platform cannot convert, or nullptr when every candidate converts here.
 const TextEncoding* Unconvertible() {
-  for (const TextEncoding* e : {Encodings::MacJapanese(), Encodings::MacChineseTrad(), GetTextEncoding(0xEC, 0, 0)})
+  for (const TextEncoding* e : {Encodings::MacArmenian(), Encodings::MacVietnamese(), GetTextEncoding(0x624, 0, 0)})
     if (e && !e->CanConvert()) return e;
   return nullptr;
 }
@@ -211,6 +213,45 @@ TEST_F(Registry, BuiltInListHasUniqueNamesAndSeparators) {
   EXPECT_LE(names.size(), 120u);
   EXPECT_GE(names.size(), 60u);
   EXPECT_EQ(BES::UTF8(), BES::Item(0));
+}
+
+// The names of the registry from the entry named first up to the next separator.
+std::vector<std::string> GroupFrom(const std::string& first) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i <= BES::Count(); ++i) {
+    BetterEncodingPtr e = BES::Item(i);
+    if (!names.empty() && !e) break;
+    if (e && (!names.empty() || e->Name().ToUTF8() == first)) names.push_back(e->Name().ToUTF8());
+  }
+  return names;
+}
+
+// The encodings converted by built-in tables stand in their places; the ones still without a converter
+// drop out.
+TEST_F(Registry, BuiltInTablesStandInTheirPlacesOfTheList) {
+  engine_test::FillBuiltInRegistry();
+  EXPECT_EQ(GroupFrom("ASCII (US-ASCII)"),
+            (std::vector<std::string>{"ASCII (US-ASCII)", "Mac Roman (MACINTOSH)", "DOS Latin1 (IBM850)",
+                                      "Japanese (X-MAC-JAPANESE)", "Chinese Traditional (X-MAC-CHINESETRAD)"}));
+  EXPECT_EQ(GroupFrom("Mac Arabic (X-MAC-ARABIC)"),
+            (std::vector<std::string>{
+                "Mac Arabic (X-MAC-ARABIC)", "Mac Celtic (X-MAC-CELTIC)",
+                "Mac CentralEurRoman (X-MAC-CENTRALEURROMAN)", "Mac ChineseSimplified (X-MAC-CHINESESIMPLIFIED)",
+                "Mac Croatian (X-MAC-CROATIAN)", "Mac Cyrillic (X-MAC-CYRILLIC)", "Mac Devanagari (X-MAC-DEVANAGARI)",
+                "Mac Dingbats (X-MAC-DINGBATS)", "Mac Gaelic (X-MAC-GAELIC)", "Mac Greek (X-MAC-GREEK)",
+                "Mac Gujarati (X-MAC-GUJARATI)", "Mac Gurmukhi (X-MAC-GURMUKHI)", "Mac Hebrew (X-MAC-HEBREW)",
+                "Mac Inuit (X-MAC-INUIT)", "Mac Icelandic (X-MAC-ICELANDIC)", "Mac Korean (X-MAC-KOREAN)",
+                "Mac Romanian (X-MAC-ROMANIAN)", "Mac Symbol (X-MAC-SYMBOL)", "Mac Thai (X-MAC-THAI)",
+                "Mac Turkish (X-MAC-TURKISH)"}));
+  std::vector<std::string> others = GroupFrom("KOI8_R (KOI8-R)");
+  ASSERT_GE(others.size(), 12u);
+  EXPECT_EQ(std::vector<std::string>(others.begin() + 1, others.begin() + 12),
+            (std::vector<std::string>{"JIS X0201 76 (JIS_X0201)", "JIS X0208 83 (JIS_C6226-1983)",
+                                      "JIS X0208 90 (X-JIS-X0208-1990)", "JIS X0212 90 (JIS_X0212-1990)",
+                                      "GB 2312 80 (GB_2312-80)", "GBK 95 (GBK)", "KSC 87 (X-KSC-5601-1987)",
+                                      "KSC 92 Johab (JOHAB)", "CNS P1 (X-CNS11643-1)", "CNS P2 (X-CNS11643-2)",
+                                      "CNS P3 (X-CNS11643-3)"}));
+  EXPECT_NE(std::find(others.begin(), others.end(), "NextStepLatin (X-NEXTSTEP)"), others.end());
 }
 
 TEST_F(Registry, AdjustedAutomaticEntryAnswersForItsForm) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LegacyTables.h"
 #include "platform/String.h"
 
 namespace {
@@ -71,13 +72,13 @@ TEST(TextEncodingTable, EveryRowHasAnEncodingWithANameAndConvertsWhenItHasAConve
     if (!r.internetName.empty()) {
       EXPECT_EQ(e->internetName, r.internetName);
     }
-    bool expected = !r.icuName.empty() || !r.iconvName.empty();
+    bool expected = !r.icuName.empty() || !r.iconvName.empty() || LegacyTables::Find(e);
     EXPECT_EQ(e->CanConvert(), expected);
     EXPECT_EQ(GetTextConverter(e, Encodings::UTF8()) != nullptr, expected);
     EXPECT_EQ(GetTextConverter(Encodings::UTF8(), e) != nullptr, expected);
     convertible += e->CanConvert();
   }
-  EXPECT_EQ(convertible, 69);
+  EXPECT_EQ(convertible, 95);
 }
 
 const TextEncoding* ByGetter(const std::string& name) {
@@ -167,7 +168,8 @@ struct Known {
 
 // One character per encoding with a converter. Bytes agree with glibc where it has the encoding;
 // 7 (cp775), 12 (cp737), 53 and 74 (Mac) and 110 (HZ) are from the published code charts; the GL
-// forms 91 and 93 are the EUC bytes without their high bits.
+// forms 89 to 99 are the EUC bytes without their high bits (and the EUC-TW plane prefix); the Mac
+// sets of Chinese and Korean are their EUC or Big5 sets, the Mac Indic sets ISCII's.
 const Known kKnown[] = {
     {1, "~", "\x7E"},          {2, "é", "\x8E"},           {3, "é", "\x82"},          {6, "٣", "\xB3"},
     {7, "Ą", "\xB5"},          {8, "é", "\x82"},           {9, "中", "\xD6\xD0"},      {10, "中", "\xA4\xA4"},
@@ -188,7 +190,22 @@ const Known kKnown[] = {
     {104, "한", "\x1B\x24\x29\x43\x0E\x47\x51\x0F"},        {105, "日", "\xC6\xFC"},   {106, "中", "\xD6\xD0"},
     {107, "中", "\xC4\xE3"},   {108, "한", "\xC7\xD1"},     {109, "日", "\x93\xFA"},    {110, "中", "\x7E\x7B\x56\x50\x7E\x7D"},
     {112, "A", "\xC1"},        {113, "¢", "\x4A"},
+    {4, "日", "\x93\xFA"},     {5, "中", "\xA4\xA4"},      {39, "ب", "\xC8"},         {42, "é", "\x8E"},
+    {44, "中", "\xD6\xD0"},     {45, "Š", "\xA9"},          {47, "क", "\xB3"},         {48, "✁", "\x21"},
+    {51, "é", "\x8E"},         {54, "ક", "\xB3"},          {55, "ਕ", "\xB3"},         {56, "א", "\xE0"},
+    {57, "ᐃ", "\x80"},         {58, "Ý", "\xA0"},          {61, "한", "\xC7\xD1"},     {66, "Ș", "\xAF"},
+    {69, "α", "\x61"},         {72, "ก", "\xA1"},          {88, "ｱ", "\xB1"},         {89, "日", "\x46\x7C"},
+    {90, "日", "\x46\x7C"},     {95, "한", "\x47\x51"},      {97, "中", "\x44\x63"},     {98, "乂", "\x21\x21"},
+    {99, "丨", "\x21\x21"},     {111, "é", "\xDD"},
 };
+
+// Encodings of double bytes only: no ASCII, no line breaks.
+bool DoubleBytesOnly(int order) {
+  return (order >= 89 && order <= 91) || order == 93 || order == 95 || (order >= 97 && order <= 99);
+}
+
+// Mac Dingbats and Mac Symbol: symbols where ASCII has letters.
+bool SymbolSet(int order) { return order == 48 || order == 69; }
 
 TEST(TextEncodingTable, KnownCharacterAndRoundTripForEveryConvertibleRow) {
   std::map<int, const Known*> known;
@@ -206,7 +223,8 @@ TEST(TextEncodingTable, KnownCharacterAndRoundTripForEveryConvertibleRow) {
     // A mixed text: ASCII words around the character, with its line breaks, both ways.
     std::string text = std::string("Line one, ") + k.text + "\r\nline two " + k.text + k.text + ".\n";
     if (r.order >= 112) text = std::string("Line ") + k.text + ".";  // EBCDIC has no CR LF of ASCII
-    if (r.order == 91 || r.order == 93) text = std::string(k.text) + k.text;  // double bytes only
+    if (DoubleBytesOnly(r.order)) text = std::string(k.text) + k.text;
+    if (SymbolSet(r.order)) text = std::string(k.text) + " \r\n" + k.text + k.text + "\n";
     std::string encoded = Encode(e, text, &replaced);
     EXPECT_EQ(Decode(e, encoded, &replaced), text);
     EXPECT_EQ(replaced, 0);
@@ -219,7 +237,7 @@ TEST(TextEncodingControls, SubstituteAndFileSeparatorAndDeleteStayThemselves) {
   for (const TsvRow& r : Rows()) {
     const TextEncoding* e = GetTextEncoding(r.base, 0, 0);
     if (!e->CanConvert() || r.order >= 112) continue;  // EBCDIC places its controls elsewhere
-    if (r.order == 91 || r.order == 93) continue;      // double bytes only
+    if (DoubleBytesOnly(r.order)) continue;
     SCOPED_TRACE(r.displayName);
     EXPECT_EQ(Decode(e, controls), controls);
     EXPECT_EQ(Decode(e, Encode(e, controls)), controls);
@@ -227,7 +245,9 @@ TEST(TextEncodingControls, SubstituteAndFileSeparatorAndDeleteStayThemselves) {
     if (!shifting) {
       EXPECT_EQ(Encode(e, controls), controls);
     }
-    EXPECT_EQ(Decode(e, "a\x1A" "b\x7F" "c\x1C"), "a\x1A" "b\x7F" "c\x1C");
+    if (!SymbolSet(r.order)) {
+      EXPECT_EQ(Decode(e, "a\x1A" "b\x7F" "c\x1C"), "a\x1A" "b\x7F" "c\x1C");
+    }
   }
 }
 
@@ -278,6 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplacementCase{"CutUnitAtTheEnd", Encodings::UTF16LE, Encodings::UTF8, std::string("a\0b", 3), "a\xEF\xBF\xBD", 1},
         ReplacementCase{"CutLeadByteAtTheEnd", [] { return GetTextEncoding(0xA01); }, Encodings::UTF8, "a\x93", "a\xEF\xBF\xBD", 1},
         ReplacementCase{"LegacyToLegacy", Encodings::ISOLatin1, Encodings::DOSLatinUS, "\xE9\xFE", "\x82?", 1},
+        ReplacementCase{"BrokenUtf8CountsOnce", Encodings::UTF8, Encodings::ISOLatin1, "a\xE6\x97" "b\xC3", "a?b?", 2},
+        ReplacementCase{"UndefinedByteCountsOnce", Encodings::ASCII, Encodings::ISOLatin1, "\x80" "a", "?a", 1},
         ReplacementCase{"IconvToIcu", Encodings::WindowsKoreanJohab, [] { return GetTextEncoding(0x940); }, "\xD0\x65", "\xC7\xD1", 0}),
     [](const testing::TestParamInfo<ReplacementCase>& i) { return std::string(i.param.name); });
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LegacyTables.h"
 #include "platform/TextEncoding.h"
 #include "support/LegacyText.h"
 
@@ -104,7 +105,7 @@ TEST_P(FastConv, EncodesEveryCharacterAndBrokenUtf8AsThePlatformDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, FastConv, testing::ValuesIn(Legacy()),
+INSTANTIATE_TEST_SUITE_P(Registry, FastConv, testing::ValuesIn(Legacy(true)),
                          [](const testing::TestParamInfo<const TextEncoding*>& i) {
                            std::string name;
                            for (char c : i.param->internetName) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -7,14 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LegacyTables.h"
 #include "platform/TextEncoding.h"
 
-// Every legacy encoding of the registry that ICU converts (the tables are made from ICU alone).
-inline std::vector<const TextEncoding*> Legacy() {
+// Every legacy encoding of the registry that ICU converts, and with builtIn also those that a built-in
+// table converts (the fast tables are made from those alone).
+inline std::vector<const TextEncoding*> Legacy(bool builtIn = false) {
   std::vector<const TextEncoding*> out;
   for (uint32_t base = 0; base < 0x1000; ++base) {
     const TextEncoding* e = GetTextEncoding(base);
-    if (e && base != 0x100 && !e->icuName.empty() && e->CanConvert()) out.push_back(e);
+    if (e && base != 0x100 && (!e->icuName.empty() || (builtIn && LegacyTables::Find(e))) && e->CanConvert())
+      out.push_back(e);
   }
   return out;
 }

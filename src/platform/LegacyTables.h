@@ -1,0 +1,94 @@
+// Built-in tables of the legacy encodings that neither ICU nor iconv converts: the Mac CJK and script
+// encodings, the GL forms of JIS X0208, KSC 5601 and the CNS 11643 planes, NeXTSTEP. The data is made by
+// tools/gen_legacy_tables.py (LegacyTableData.cpp).
+//
+// A table knows every byte and byte pair of its encoding; its Decode and Encode convert whole texts to and
+// from UTF-8 by the same rules as the ICU road: a byte or pair the table lacks becomes U+FFFD, a character
+// it lacks (or a broken UTF-8 sequence) becomes its "?", and each replaced character counts once. The
+// converter's faster road is built from these two and must answer as they do.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class TextEncoding;
+
+namespace LegacyTables {
+
+// One generated table: the encoding's base number and its packed text.
+struct Source {
+  uint32_t base;
+  std::string_view text;
+};
+extern const Source kSources[];
+extern const size_t kSourceCount;
+extern const char* const kAlphabet;
+
+class Table {
+ public:
+  // A mapping: code is the byte, or lead << 8 | trail for a pair.
+  struct Entry {
+    uint32_t code;
+    std::u32string chars;
+    bool decodeOnly;
+  };
+
+  explicit Table(std::string_view packed);
+
+  // The text's bytes as UTF-8, appended to out; answers how many characters were replaced.
+  int64_t Decode(std::string_view in, std::string& out) const;
+  // UTF-8 to the encoding, appended to out; answers how many characters were replaced. The first
+  // `earlierFFFD` U+FFFD of the text stand for characters an earlier step replaced and counted already.
+  int64_t Encode(std::string_view in, std::string& out, int64_t earlierFFFD = 0) const;
+
+  // The length in bytes of the UTF-8 at p that the longest mapping of several characters takes, 0 when
+  // none starts there.
+  size_t SequenceAt(const uint8_t* p, const uint8_t* end) const;
+  // The characters that start such a mapping.
+  const std::vector<char32_t>& SequenceStarts() const { return sequenceStarts_; }
+  // Whether every such mapping that starts with an ASCII character goes on with one beyond ASCII.
+  bool AsciiRunsHoldNoSequence() const { return asciiRunsHoldNoSequence_; }
+
+  const std::vector<Entry>& Entries() const { return entries_; }
+  // Bytes that start a pair; bytes that may follow one.
+  bool IsLead(uint8_t b) const { return rowOf_[b] >= 0; }
+  bool IsTrail(uint8_t b) const { return trail_[b]; }
+  // What stands for a character the encoding lacks.
+  const std::string& Substitute() const { return substitute_; }
+
+ private:
+  static constexpr int32_t kNone = -1;
+  // The entry of a code, kNone when the code is not mapped.
+  int32_t EntryOf(uint32_t code) const;
+  // Writes the entry's bytes.
+  void AppendBytes(uint32_t code, std::string& out) const;
+
+  std::vector<Entry> entries_;
+  std::array<int32_t, 256> single_{};
+  std::array<int32_t, 256> rowOf_{};
+  std::vector<std::array<int32_t, 256>> rows_;
+  std::array<bool, 256> trail_{};
+  // From Unicode: code + 1 for each BMP character of a single mapping (0: none); the characters beyond
+  // the BMP with their codes, in order.
+  std::vector<uint32_t> encodeOf_;
+  std::vector<std::pair<char32_t, uint32_t>> beyondBmp_;
+  struct Sequence {
+    std::u32string chars;
+    uint32_t code;
+  };
+  std::vector<Sequence> sequences_;  // sorted by characters
+  std::vector<char32_t> sequenceStarts_;
+  size_t longestSequence_ = 0;
+  bool asciiRunsHoldNoSequence_ = true;
+  std::string substitute_;
+};
+
+// The built-in table of the encoding, nullptr when it has none (ICU or iconv converts it, or nothing does).
+const Table* Find(const TextEncoding* e);
+
+}  // namespace LegacyTables
