@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unicode/ucnv.h>
+
 namespace bench {
 
 // Bytes per input: TALLOWBY_BENCH_MB mebibytes, 64 when unset.
@@ -102,6 +104,17 @@ inline std::string MixedText(std::initializer_list<const char*> langs, size_t by
   out.resize(bytes);
   while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
   if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+  return out;
+}
+
+// The text converted with ICU's one-call converter (names as ICU knows them).
+inline std::string IcuConvert(const char* to, const char* from, const std::string& in) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::string out(in.size() * 4 + 16, '\0');
+  int32_t n = ucnv_convert(to, from, out.data(), static_cast<int32_t>(out.size()), in.data(),
+                           static_cast<int32_t>(in.size()), &err);
+  if (U_FAILURE(err)) throw std::runtime_error(std::string("ucnv_convert failed: ") + u_errorName(err));
+  out.resize(static_cast<size_t>(n));
   return out;
 }
 

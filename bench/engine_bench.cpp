@@ -76,15 +76,7 @@ namespace BES = BetterEncodingStuff;
 
 // ---- Inputs ----
 
-std::string IcuConvert(const char* to, const char* from, const std::string& in) {
-  UErrorCode err = U_ZERO_ERROR;
-  std::string out(in.size() * 4 + 16, '\0');
-  int32_t n = ucnv_convert(to, from, out.data(), static_cast<int32_t>(out.size()), in.data(),
-                           static_cast<int32_t>(in.size()), &err);
-  if (U_FAILURE(err)) throw std::runtime_error(std::string("ucnv_convert failed: ") + u_errorName(err));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
+using bench::IcuConvert;
 
 const std::string& Utf8Text() {
   static const std::string text = bench::MixedText({"en", "fr", "ja", "emoji"});

@@ -78,6 +78,12 @@ QFont SpecialWindow::SystemFont(double points) {
   return f;
 }
 
+QFont SpecialWindow::DesignFont(int points) {
+  QFont f = SystemFont(points);
+  f.setPixelSize(points);
+  return f;
+}
+
 void SpecialWindow::PlaceOne(const Placed& p) {
   if (p.control.isNull()) return;
   const int dx = current_.width() - design_.width();

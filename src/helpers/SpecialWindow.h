@@ -59,6 +59,9 @@ class SpecialWindow : public QMainWindow, public MenuHandlers {
   void OnControlOpen(QWidget* control, std::function<void()> handler);
 
   static QFont SystemFont(double points);
+  // The system font at a size of the window designs: their sizes are points of 1/72 inch on a 72 dpi
+  // screen, so one point is one pixel, and taken as pixels the texts fit the controls they were made for.
+  static QFont DesignFont(int points);
 
   // Closes every window, hidden ones too, then ends the event loop; false when a window refused.
   static bool QuitProgram();

@@ -38,20 +38,12 @@
 
 namespace {
 
-// The design's sizes are points of 1/72 inch on a 72 dpi screen, so one point is one pixel: taken as
-// pixels, the texts fit the controls they were measured for.
-QFont DesignFont(int points) {
-  QFont f = SpecialWindow::SystemFont(points);
-  f.setPixelSize(points);
-  return f;
-}
-
 QLabel* MakeLabel(const QString& text, Qt::Alignment align) {
   auto* l = new QLabel(text);
   l->setTextFormat(Qt::PlainText);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   l->setAlignment(align | Qt::AlignVCenter);
-  l->setFont(DesignFont(10));
+  l->setFont(SpecialWindow::DesignFont(10));
   l->setAutoFillBackground(true);
   QPalette pal = l->palette();
   pal.setColor(QPalette::WindowText, Qt::black);
@@ -61,7 +53,7 @@ QLabel* MakeLabel(const QString& text, Qt::Alignment align) {
 
 QComboBox* MakePopup() {
   auto* p = new QComboBox();
-  p->setFont(DesignFont(12));
+  p->setFont(SpecialWindow::DesignFont(12));
   p->setMaxVisibleItems(30);
   return p;
 }
@@ -187,7 +179,7 @@ void WinSettings::_CreateControls0() {
 
   pbOK = new XButton("OK");
   pbOK->setObjectName("pbOK");
-  pbOK->setFont(DesignFont(12));
+  pbOK->setFont(SpecialWindow::DesignFont(12));
   Place(pbOK, 441, 425, 69, 20, LockRight | LockBottom);
   pbOK->setDefault(true);
   pbOK->setEnabled(false);
@@ -195,7 +187,7 @@ void WinSettings::_CreateControls0() {
 
   pbCancel = new XButton("Cancel");
   pbCancel->setObjectName("pbCancel");
-  pbCancel->setFont(DesignFont(12));
+  pbCancel->setFont(SpecialWindow::DesignFont(12));
   Place(pbCancel, 364, 425, 69, 20, LockRight | LockBottom);
   connect(pbCancel, &QPushButton::clicked, this, [this] { pbCancel_Action(); });
 
@@ -210,7 +202,7 @@ void WinSettings::_CreateControls0() {
   efView->setFrameShape(QFrame::StyledPanel);
   efView->setAttribute(Qt::WA_MacShowFocusRect, false);
   efView->setTabChangesFocus(true);
-  efView->setFont(DesignFont(12));
+  efView->setFont(SpecialWindow::DesignFont(12));
   {
     QPalette pal = efView->palette();
     pal.setColor(QPalette::Text, Qt::black);
@@ -293,7 +285,7 @@ void WinSettings::_CreateControls0() {
 
   ckRoundTrip = new QCheckBox("Preview in UTF-8");
   ckRoundTrip->setObjectName("ckRoundTrip");
-  ckRoundTrip->setFont(DesignFont(10));
+  ckRoundTrip->setFont(SpecialWindow::DesignFont(10));
   ckRoundTrip->setChecked(true);
   Place(ckRoundTrip, 528, 1, 131, 18, LockLeft | LockTop);
   connect(ckRoundTrip, &QCheckBox::clicked, this, [this] { ckRoundTrip_Action(); });

@@ -1,0 +1,144 @@
+// Batch conversion: the preview choice, reading, converting and placing the output beside the originals.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "batch/core/BatchFiles.h"
+#include "batch/core/BatchPlace.h"
+#include "engine/BetterConverter.h"
+#include "engine/BetterEncoding.h"
+#include "engine/UTFGuesser.h"
+#include "helpers/TallowbyStuff.h"
+#include "helpers/WenlosHandyStuff.h"
+#include "quibbet/Quibbet.h"
+
+namespace {
+
+String Utf8(std::string s) { return String(std::move(s), Encodings::UTF8()); }
+
+std::string Eol() { return std::string(EndOfLine); }
+
+// The preview cut back before its last blank or line break, for text in UTF-16 or UTF-32: the search
+// goes unit by unit, so the cut never falls inside a unit (nor between the halves of a pair).
+std::string CutUnits(std::string_view bytes, int unit, bool bigEndian) {
+  const size_t units = bytes.size() / static_cast<size_t>(unit);
+  auto value = [&](size_t k) {
+    uint32_t v = 0;
+    for (int b = 0; b < unit; ++b) {
+      const uint8_t byte = static_cast<uint8_t>(bytes[k * unit + (bigEndian ? b : unit - 1 - b)]);
+      v = (v << 8) | byte;
+    }
+    return v;
+  };
+  for (size_t k = units; k-- > 0;) {
+    const uint32_t v = value(k);
+    if (v == 0x20 || v == 0x0D || v == 0x0A) return std::string(bytes.substr(0, k * unit));
+  }
+  size_t keep = units;
+  if (unit == 2 && keep > 0 && value(keep - 1) >= 0xD800 && value(keep - 1) <= 0xDBFF) --keep;
+  return std::string(bytes.substr(0, keep * unit));
+}
+
+}  // namespace
+
+// ---- Preview ----
+
+std::optional<FolderItem> BatchFiles::PreviewFile(int64_t selected) const {
+  auto holdsData = [](const FolderItem& f) {
+    std::optional<String> first = WenlosHandyStuff::Data(f, 1);
+    return first && !first->IsEmpty();
+  };
+  if (selected >= 0 && selected < Count()) {
+    std::optional<FolderItem> f = TryGetFile(selected);
+    if (f && holdsData(*f)) return f;
+  }
+  for (int64_t i = 0; i < Count(); ++i) {
+    std::optional<FolderItem> f = TryGetFile(i);
+    if (f && holdsData(*f)) return f;
+  }
+  return std::nullopt;
+}
+
+String BatchFiles::PreviewFileData(int64_t selected, bool& truncated, String& name) const {
+  truncated = false;
+  name = Utf8("");
+  std::optional<FolderItem> f = PreviewFile(selected);
+  if (!f) return Utf8("");
+  std::optional<String> text = WenlosHandyStuff::Data(*f, kPreviewBytes);
+  if (!text || text->IsEmpty()) return Utf8("");
+  truncated = f->Length() > kPreviewBytes;
+  if (truncated) {
+    UTFGuesser guesser(Quibbet(text->View(), 0), false, false);
+    guesser.Guess();
+    const int utf = guesser.e.UTF();
+    if (utf == 16 || utf == 32) {
+      *text = Utf8(CutUnits(text->View(), utf / 8, guesser.e.BigEndian()));
+    } else {
+      *text = RemoveLastLine(*text);
+    }
+  }
+  name = f->Name();
+  return *text;
+}
+
+String BatchFiles::RemoveLastLine(const String& text) {
+  const int64_t p = TallowbyStuff::LastLineOrWord(Quibbet(text.View()));
+  if (p > 0) return String(text.Bytes().substr(0, static_cast<size_t>(p - 1)), text.Encoding());
+  return text;
+}
+
+// ---- Conversion ----
+
+String BatchFiles::MakeDirName(const BetterEncoding& enc) const {
+  if (MoveOriginals) return Utf8(kOriginalsFolder);
+  std::string shortName = enc.ShortName().ToUTF8();
+  std::erase(shortName, ' ');
+  return Utf8("Tallowby_" + shortName);
+}
+
+std::optional<BetterConvResult> BatchFiles::MakeResultData(int64_t index) const {
+  std::optional<FolderItem> f = TryGetFile(index);
+  if (!f) return std::nullopt;
+  std::string whyNot;
+  std::optional<String> data = WenlosHandyStuff::Data(*f, -1, &whyNot);
+  if (!data) {
+    // Unreadable is not empty: such a file is never worked on as if it held nothing.
+    TallowbyStuff::LogErrWin(Utf8("Can't read file: " + WenlosHandyStuff::UnixPath(*f, 0) + Eol() + whyNot));
+    return std::nullopt;
+  }
+  BetterConvResult r;
+  r.SourceData = f;
+  r.Data = std::move(*data);
+  return r;
+}
+
+bool BatchFiles::SaveToNewPlace(const BetterConvResult& r, const String& dirName, bool moveOriginals) const {
+  return BatchPlace::Place(r, dirName, moveOriginals) != BatchPlace::Outcome::Aborted;
+}
+
+void BatchFiles::ConvertAll(const BetterConverter& converter, const std::function<void()>& next) const {
+  const String dirName = MakeDirName(*converter.pTo);
+  const int64_t count = Count();
+  for (int64_t i = 0; i < count; ++i) {
+    std::optional<BetterConvResult> r = MakeResultData(i);
+    if (r && !r->Data.IsEmpty()) {
+      converter.Convert(*r);
+      const std::string path = WenlosHandyStuff::UnixPath(*r->File(), 0);
+      if (r->HasError()) {
+        TallowbyStuff::LogErrWin(Utf8("Can't convert file: " + path + Eol() + r->ErrMsg.ToUTF8()));
+      } else {
+        BatchPlace::Outcome placed = BatchPlace::Place(*r, dirName, MoveOriginals);
+        if (placed == BatchPlace::Outcome::Aborted) return;
+        if (placed == BatchPlace::Outcome::Written && r->Replacements > 0) {
+          TallowbyStuff::LogErrWin(Utf8("Converted with replacements: " + path + Eol() +
+                                        std::to_string(r->Replacements) +
+                                        " characters could not be converted and were replaced."));
+        }
+      }
+    }
+    if (next) next();
+  }
+}

@@ -1,0 +1,273 @@
+// The list of the batch window and the walk that fills it.
+#include "batch/core/BatchFiles.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "helpers/Logger.h"
+#include "helpers/TallowbyStuff.h"
+#include "helpers/WenlosHandyStuff.h"
+#include "platform/Reporter.h"
+#include "quibbet/Quibbet.h"
+
+namespace {
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view TrimWhite(std::string_view s) {
+  while (!s.empty() && Quibbet::IsWhite(static_cast<uint8_t>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && Quibbet::IsWhite(static_cast<uint8_t>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+void LogCantRead(const FolderItem& f) {
+  TallowbyStuff::LogErrWin(String::FromUTF8("Can't read file: " + WenlosHandyStuff::UnixPath(f, 0)));
+}
+
+// The canonical path of an item handed in: links resolved; nullopt when it cannot be resolved.
+std::optional<std::string> Canonical(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+}  // namespace
+
+// ---- The list ----
+
+void BatchFiles::RemoveRows(std::vector<int64_t> indices) {
+  std::vector<bool> drop(Files.size(), false);
+  for (int64_t i : indices) {
+    if (i >= 0 && i < Count()) drop[static_cast<size_t>(i)] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < Files.size(); ++i) {
+    if (drop[i]) {
+      Dict.erase(Files[i].Path());
+    } else {
+      if (kept != i) Files[kept] = std::move(Files[i]);
+      ++kept;
+    }
+  }
+  Files.erase(Files.begin() + static_cast<std::ptrdiff_t>(kept), Files.end());
+}
+
+void BatchFiles::Clear() {
+  Files.clear();
+  Dict.clear();
+}
+
+// ---- Collecting ----
+
+void BatchFiles::CollectTypes(const String& text) {
+  Types.clear();
+  foldedTypes_.clear();
+  asciiTypes_.clear();
+  AnyFileType = false;
+  std::string_view all = text.View();
+  std::vector<std::string_view> entries;
+  for (;;) {
+    size_t comma = all.find(',');
+    entries.push_back(TrimWhite(all.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    all.remove_prefix(comma + 1);
+  }
+  for (std::string_view e : entries) {
+    if (e == "*") {
+      AnyFileType = true;
+      continue;
+    }
+    Types.push_back(String::FromUTF8(e));
+    asciiTypes_.push_back(IsAscii(e));
+    foldedTypes_.push_back(asciiTypes_.back() ? AsciiLower(e) : std::string(e));
+  }
+}
+
+bool BatchFiles::TypeAccepted(std::string_view name) const {
+  size_t dot = name.find_last_of('.');
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  Logger::DebugMsg("name: " + std::string(ext));
+  const bool extAscii = IsAscii(ext);
+  const std::string lowered = extAscii ? AsciiLower(ext) : std::string();
+  for (size_t i = 0; i < foldedTypes_.size(); ++i) {
+    if (extAscii && asciiTypes_[i]) {
+      if (lowered == foldedTypes_[i]) return true;
+    } else if (EqualsIgnoreCase(ext, foldedTypes_[i])) {
+      return true;
+    }
+  }
+  Logger::DebugMsg("Bad3");
+  return false;
+}
+
+BatchFiles::Kind BatchFiles::KindOf(const std::string& path, bool followLink) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Kind::Missing;
+  if (S_ISLNK(st.st_mode)) {
+    if (!followLink) return Kind::Link;
+    if (::stat(path.c_str(), &st) != 0) return Kind::Missing;
+  }
+  if (S_ISDIR(st.st_mode)) return Kind::Folder;
+  if (S_ISREG(st.st_mode)) return Kind::File;
+  return Kind::Other;
+}
+
+bool BatchFiles::BadFile(const std::optional<FolderItem>& f, bool isExplicit) const {
+  if (!f) {
+    Logger::DebugMsg("Bad1");
+    return true;
+  }
+  return BadEntry(*f, KindOf(f->Path(), isExplicit), isExplicit);
+}
+
+bool BatchFiles::BadEntry(const FolderItem& f, Kind kind, bool isExplicit) const {
+  const std::string name = f.NameBytes();
+  if (!isExplicit && !f.Visible()) {
+    Logger::DebugMsg("Bad1");
+    return true;
+  }
+  if (kind == Kind::Missing) {
+    LogCantRead(f);
+    return true;
+  }
+  Logger::DebugMsg("f.name: " + name);
+  // Links are not followed inside a walk, and pipes, devices and sockets are never opened: reading
+  // a pipe would wait for a writer forever.
+  if (kind == Kind::Link || kind == Kind::Other) return true;
+  if (!isExplicit && !name.empty() && name[0] == '.') return true;
+  if (name.compare(0, 9, "Tallowby_") == 0) {
+    Logger::DebugMsg("Bad2");
+    return true;
+  }
+  if (kind == Kind::Folder || AnyFileType || isExplicit) return false;
+  return !TypeAccepted(name);
+}
+
+void BatchFiles::GotNewFile(const std::optional<FolderItem>& f, int32_t depth, bool isExplicit, bool sub) {
+  if (depth > kMaxDepth) return;
+  if (depth > 0) {
+    // Items below the top come from WalkFolder; a caller handing one in gets the same rules.
+    Kind kind = f ? KindOf(f->Path(), false) : Kind::Missing;
+    if (!f || BadEntry(*f, kind, isExplicit)) return;
+    if (kind == Kind::Folder) {
+      if (sub) WalkFolder(*f, depth, sub);
+      return;
+    }
+    Append(*f);
+    return;
+  }
+  // An item handed in that is a link stands for what it points to.
+  std::optional<FolderItem> item = f;
+  if (item) {
+    if (std::optional<std::string> canonical = Canonical(item->Path())) {
+      item = FolderItem(*canonical);
+    } else if (item->Exists()) {
+      // A link that points nowhere, or a path that cannot be resolved.
+      LogCantRead(*item);
+      CurrentReporter().Beep();
+      return;
+    }
+  }
+  if (BadFile(item, isExplicit)) {
+    CurrentReporter().Beep();
+    return;
+  }
+  if (item->Directory()) {
+    WalkFolder(*item, 0, sub);
+    return;
+  }
+  Append(*item);
+}
+
+void BatchFiles::WalkFolder(const FolderItem& folder, int32_t depth, bool sub) {
+  if (depth + 1 > kMaxDepth) return;
+  // One listing per folder: names and kinds from the directory itself, sorted by name bytes.
+  struct Entry {
+    std::string name;
+    Kind kind;
+  };
+  std::vector<Entry> entries;
+  DIR* dir = ::opendir(folder.Path().c_str());
+  if (!dir) {
+    LogCantRead(folder);
+    return;
+  }
+  const std::string base = folder.Path() == "/" ? std::string() : folder.Path();
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    Kind kind;
+    switch (e->d_type) {
+      case DT_REG: kind = Kind::File; break;
+      case DT_DIR: kind = Kind::Folder; break;
+      case DT_LNK: kind = Kind::Link; break;
+      case DT_UNKNOWN: kind = KindOf(base + "/" + std::string(n), false); break;
+      default: kind = Kind::Other; break;
+    }
+    entries.push_back({std::string(n), kind});
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    FolderItem child(base + "/" + it->name);
+    if (BadEntry(child, it->kind, false)) continue;
+    if (it->kind == Kind::Folder) {
+      if (sub) WalkFolder(child, depth + 1, sub);
+    } else {
+      Append(std::move(child));
+    }
+  }
+}
+
+void BatchFiles::Append(FolderItem f) {
+  if (Dict.count(f.Path()) != 0) return;
+  if (!Files.empty() && (Files.size() - 1) % 9 == 1 && OnNinthFile) OnNinthFile();
+  Dict.insert(f.Path());
+  Files.push_back(std::move(f));
+}
+
+// ---- Names ----
+
+String BatchFiles::TrimRightParentName(const FolderItem& f) {
+  std::optional<FolderItem> parent = f.Parent();
+  std::string path = parent ? parent->Path() : std::string();
+  if (!path.empty() && path.back() == '/') path.pop_back();
+  if (path.size() <= 104) return String::FromUTF8(path);
+  // The last 104 characters: count back over lead bytes, continuation bytes ride along.
+  size_t start = path.size();
+  int chars = 0;
+  while (start > 0 && chars < 104) {
+    --start;
+    if ((static_cast<unsigned char>(path[start]) & 0xC0) != 0x80) ++chars;
+  }
+  return String::FromUTF8("..." + path.substr(start));
+}
+
+String BatchFiles::FileName(const BetterConvResult& r) {
+  if (!r.File()) return String::FromUTF8("");
+  return String::FromUTF8(TrimRightParentName(*r.File()).ToUTF8() + "/" + r.File()->NameBytes());
+}
+
+std::optional<FolderItem> BatchFiles::TryGetFile(int64_t index) const {
+  if (index < 0 || index >= Count()) return std::nullopt;
+  const FolderItem& f = File(index);
+  if (f.Exists()) return f;
+  TallowbyStuff::LogErrWin(
+      String::FromUTF8("Can't find the file \u201C" + f.NameBytes() + "\u201D. Perhaps it was moved?"));
+  return std::nullopt;
+}

@@ -1,0 +1,98 @@
+// The file tools of the batch window: repair of broken UTF-8, verification and detection of Unicode
+// files, and removal of the folders of old originals.
+#include <sys/stat.h>
+
+#include <unordered_set>
+
+#include "batch/core/BatchFiles.h"
+#include "batch/core/BatchPlace.h"
+#include "engine/BetterEncodingStuff.h"
+#include "engine/UTFGuesser.h"
+#include "helpers/TallowbyStuff.h"
+#include "helpers/WenlosHandyStuff.h"
+#include "quibbet/Quibbet.h"
+
+namespace {
+
+String Utf8(std::string s) { return String(std::move(s), Encodings::UTF8()); }
+
+void Next(const std::function<void()>& next) {
+  if (next) next();
+}
+
+}  // namespace
+
+String BatchFiles::Repair(const std::function<void()>& next) const {
+  int64_t repaired = 0;
+  for (int64_t i = Count() - 1; i >= 0; --i) {
+    if (std::optional<BetterConvResult> r = MakeResultData(i)) {
+      Quibbet q(r->Data.View());
+      if (q.Verify() > 0) {
+        r->Data = Utf8(q.Cleanse(Quibbet::kCleanseQuestion).ToString());
+        // Always beside the original: the repair never moves or changes it.
+        if (BatchPlace::Place(*r, Utf8(kFixedFolder), false) == BatchPlace::Outcome::Written) ++repaired;
+      }
+    }
+    Next(next);
+  }
+  if (repaired == 0) return Utf8("No bad UTF-8 found.");
+  return Utf8("Bad UTF-8 characters have been replaced with multiple '?' characters." + std::string(EndOfLine) +
+              std::string(EndOfLine) +
+              "The new files are placed next to the original, so this is a safe, non-destructive operation.");
+}
+
+String BatchFiles::UniVerify(bool xml, const std::function<void()>& next) const {
+  const int64_t count = Count();
+  for (int64_t i = 0; i < count; ++i) {
+    if (std::optional<BetterConvResult> r = MakeResultData(i)) {
+      UTFGuesser guesser(Quibbet(r->Data.TakeBytes()), xml, true);
+      guesser.Verify(FileName(*r));
+    }
+    Next(next);
+  }
+  return Utf8("All files are encoded in Unicode, OK!");
+}
+
+String BatchFiles::GuessUnicode(bool xml, const std::function<void()>& next) const {
+  const int64_t count = Count();
+  for (int64_t i = 0; i < count; ++i) {
+    if (std::optional<BetterConvResult> r = MakeResultData(i)) {
+      const std::string name = FileName(*r).ToUTF8();
+      UTFGuesser guesser(Quibbet(r->Data.TakeBytes()), xml, true);
+      const String s = guesser.Guess();
+      if (!s.IsEmpty()) {
+        TallowbyStuff::LogErrWin(Utf8(name + ": " + s.ToUTF8()));
+      } else if (guesser.e.UTF() < 1) {
+        TallowbyStuff::LogErrWin(Utf8(name + ": No BOM found, and it isn't UTF-8."));
+      } else {
+        TallowbyStuff::LogErrWin(Utf8(name + ": " + BetterEncodingStuff::EncodingName(guesser.e).ToUTF8()));
+      }
+    }
+    Next(next);
+  }
+  return Utf8("");
+}
+
+String BatchFiles::RemoveOriginals(const std::function<void()>& next) const {
+  std::unordered_set<std::string> seen;
+  bool removed = false;
+  const int64_t count = Count();
+  for (int64_t i = 0; i < count; ++i) {
+    if (std::optional<FolderItem> f = TryGetFile(i)) {
+      const std::string p = WenlosHandyStuff::UnixPath(*f, 1);
+      if (seen.insert(p).second) {
+        const std::string path = p + "/" + kOriginalsFolder;
+        // Only a real folder of that name goes; a link of that name, or a file, stays untouched.
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+          removed = true;
+          if (!WenlosHandyStuff::UltraDelete(FolderItem(path))) {
+            TallowbyStuff::LogErrWin(Utf8("Can't delete everything in: " + path));
+          }
+        }
+      }
+    }
+    Next(next);
+  }
+  return Utf8(removed ? "Removed the old originals." : "There were no old originals to remove!");
+}

@@ -1,0 +1,277 @@
+// Batch conversion: the preview choice, the side folders, move mode and what a failure leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "batch/core/BatchPlace.h"
+#include "batch/support/BatchSupport.h"
+
+using batch_test::BatchFixture;
+using batch_test::MakeConverter;
+
+namespace {
+
+class Convert : public BatchFixture, public ::testing::Test {};
+
+// UTF-8 "Grüße\n" as UTF-16LE with CR LF.
+const std::string kGruesseUTF16CRLF("G\0r\0\xFC\0\xDF\0""e\0\r\0\n\0", 14);
+
+}  // namespace
+
+// ---- Preview ----
+
+TEST_F(Convert, PreviewPrefersTheSelectedRowThatHoldsData) {
+  std::string empty = Put("a.txt", "");
+  std::string first = Put("b.txt", "first");
+  std::string second = Put("c.txt", "second");
+  ListAll({empty, first, second});
+  bool truncated = true;
+  String name;
+  EXPECT_EQ(files.PreviewFileData(-1, truncated, name).ToUTF8(), "first");
+  EXPECT_EQ(name.ToUTF8(), "b.txt");
+  EXPECT_FALSE(truncated);
+  EXPECT_EQ(files.PreviewFileData(2, truncated, name).ToUTF8(), "second");
+  // A selected empty file gives way to the first row that holds data.
+  EXPECT_EQ(files.PreviewFileData(0, truncated, name).ToUTF8(), "first");
+}
+
+TEST_F(Convert, PreviewOfAVanishedSelectedRowIsLoggedAndPassedOver) {
+  std::string first = Put("b.txt", "first");
+  std::string gone = Put("c.txt", "gone");
+  ListAll({first, gone});
+  ::unlink(gone.c_str());
+  bool truncated;
+  String name;
+  EXPECT_EQ(files.PreviewFileData(1, truncated, name).ToUTF8(), "first");
+  EXPECT_EQ(Logged(), (std::vector<std::string>{"Can't find the file \u201C" "c.txt\u201D. Perhaps it was moved?"}));
+}
+
+TEST_F(Convert, NoFileWithDataGivesAnEmptyPreview) {
+  ListAll({Put("a.txt", "")});
+  bool truncated = true;
+  String name("x");
+  EXPECT_TRUE(files.PreviewFileData(-1, truncated, name).IsEmpty());
+  EXPECT_FALSE(truncated);
+  EXPECT_TRUE(name.IsEmpty());
+}
+
+struct PreviewCase {
+  const char* name;
+  std::string bytes;
+  std::string preview;
+  bool truncated;
+};
+
+class Preview : public BatchFixture, public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(Preview, CutsLongFilesBeforeTheirLastBlankOrLineBreak) {
+  const PreviewCase& c = GetParam();
+  Add(Put("f.txt", c.bytes), true);
+  bool truncated = !c.truncated;
+  String name;
+  String preview = files.PreviewFileData(-1, truncated, name);
+  EXPECT_EQ(truncated, c.truncated);
+  EXPECT_EQ(preview.LenB(), static_cast<int64_t>(c.preview.size()));
+  EXPECT_TRUE(preview.View() == c.preview);
+}
+
+std::string Repeat(const std::string& unit, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundary, Preview,
+    ::testing::Values(
+        PreviewCase{"exactly_10000_is_whole", std::string(9990, 'a') + " bcdefghi\n", std::string(9990, 'a') + " bcdefghi\n", false},
+        PreviewCase{"10001_is_cut_before_last_blank", std::string(9990, 'a') + " bcdefghij\n",
+                    std::string(9990, 'a'), true},
+        PreviewCase{"no_blank_stays_10000", std::string(10001, 'a'), std::string(10000, 'a'), true},
+        // UTF-16BE "a a a ...": a byte search for the blank would cut inside a unit.
+        PreviewCase{"utf16be_cut_on_a_unit", "\xFE\xFF" + Repeat(std::string("\0a\0 ", 4), 2600),
+                    "\xFE\xFF" + Repeat(std::string("\0a\0 ", 4), 2498) + std::string("\0a", 2), true},
+        PreviewCase{"utf16le_without_blank", "\xFF\xFE" + Repeat(std::string("\x3D\xD8\x00\xDE", 4), 2600) + "!",
+                    // The high half of the pair at the cut goes too.
+                    "\xFF\xFE" + Repeat(std::string("\x3D\xD8\x00\xDE", 4), 2499), true},
+        PreviewCase{"utf32le_cut_on_a_unit", "\xFF\xFE\0\0" + Repeat(std::string("b\0\0\0\n\0\0\0", 8), 1300),
+                    "\xFF\xFE\0\0" + Repeat(std::string("b\0\0\0\n\0\0\0", 8), 1249) + std::string("b\0\0\0", 4),
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Output folders ----
+
+TEST_F(Convert, SideFolderNamesHaveNoBlanks) {
+  auto c = MakeConverter("UTF-8", "Mac Roman");
+  files.MoveOriginals = false;
+  // The short name of a platform entry carries the platform's name.
+  EXPECT_EQ(files.MakeDirName(*c->pTo).ToUTF8(), "Tallowby_MacRoman(MACINTOSH)");
+  files.MoveOriginals = true;
+  EXPECT_EQ(files.MakeDirName(*c->pTo).ToUTF8(), "Tallowby_Originals");
+}
+
+TEST_F(Convert, SideFolderModeWritesBesideAndTheSecondRunReplaces) {
+  std::string a = Put("d/a.txt", "Gr\xC3\xBC\xC3\x9F" "e\n");
+  ListAll({a});
+  files.MoveOriginals = false;
+  auto c = MakeConverter("UTF-8", "UTF-16-LE", 3);
+  files.ConvertAll(*c, Step());
+  EXPECT_EQ(TempFolder::Read(tmp / "d/Tallowby_UTF-16-LE/a.txt"), kGruesseUTF16CRLF);
+  EXPECT_EQ(TempFolder::Read(a), "Gr\xC3\xBC\xC3\x9F" "e\n");
+  Put("d/a.txt", "neu\n");
+  files.ConvertAll(*c, Step());
+  EXPECT_EQ(TempFolder::Read(tmp / "d/Tallowby_UTF-16-LE/a.txt"), std::string("n\0e\0u\0\r\0\n\0", 10));
+  EXPECT_EQ(steps, 2);
+  EXPECT_TRUE(Logged().empty());
+  // No temporary file stays behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "d/Tallowby_UTF-16-LE"), {}), 1);
+}
+
+TEST_F(Convert, MoveModeFirstAndSecondRunKeepEveryOriginal) {
+  std::string a = Put("d/a.txt", "Gr\xC3\xBC\xC3\x9F" "e\n");
+  ::chmod(a.c_str(), 0640);
+  ListAll({a});
+  files.MoveOriginals = true;
+  auto c = MakeConverter("UTF-8", "UTF-16-LE", 3);
+  files.ConvertAll(*c, Step());
+  EXPECT_EQ(TempFolder::Read(tmp / "d/Tallowby_Originals/a.txt"), "Gr\xC3\xBC\xC3\x9F" "e\n");
+  EXPECT_EQ(TempFolder::Read(a), kGruesseUTF16CRLF);
+  EXPECT_EQ(batch_test::ModeOf(a), 0640u);
+
+  // Second run: the first original stays, the file being replaced is kept as "a 2.txt".
+  auto back = MakeConverter("UTF-16-LE", "UTF-8");
+  files.ConvertAll(*back, Step());
+  EXPECT_EQ(TempFolder::Read(tmp / "d/Tallowby_Originals/a.txt"), "Gr\xC3\xBC\xC3\x9F" "e\n");
+  EXPECT_EQ(TempFolder::Read(tmp / "d/Tallowby_Originals/a 2.txt"), kGruesseUTF16CRLF);
+  EXPECT_EQ(TempFolder::Read(a), "Gr\xC3\xBC\xC3\x9F" "e\r\n");
+  files.ConvertAll(*c, Step());
+  EXPECT_EQ(TempFolder::Read(tmp / "d/Tallowby_Originals/a 3.txt"), "Gr\xC3\xBC\xC3\x9F" "e\r\n");
+  EXPECT_TRUE(Logged().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "d"), {}), 2);
+}
+
+TEST(NumberedName, GoesBeforeTheExtension) {
+  EXPECT_EQ(BatchPlace::NumberedName("a.txt", 2), "a 2.txt");
+  EXPECT_EQ(BatchPlace::NumberedName("a.b.txt", 3), "a.b 3.txt");
+  EXPECT_EQ(BatchPlace::NumberedName("Makefile", 2), "Makefile 2");
+  EXPECT_EQ(BatchPlace::NumberedName(".profile", 2), ".profile 2");
+}
+
+TEST_F(Convert, AConversionErrorInOneFileOfThreeIsNamedAndTheOthersAreConverted) {
+  std::string a = Put("a.txt", "one\n");
+  std::string b = Put("b.txt", "bad \xFF byte\n");
+  std::string c3 = Put("c.txt", "three\n");
+  ListAll({a, b, c3});
+  files.MoveOriginals = false;
+  auto c = MakeConverter("UTF-8", "UTF-16-LE");
+  files.ConvertAll(*c, Step());
+  EXPECT_TRUE(TempFolder::Exists(tmp / "Tallowby_UTF-16-LE/a.txt"));
+  EXPECT_FALSE(TempFolder::Exists(tmp / "Tallowby_UTF-16-LE/b.txt"));
+  EXPECT_TRUE(TempFolder::Exists(tmp / "Tallowby_UTF-16-LE/c.txt"));
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0].rfind("Can't convert file: " + b + "\n", 0), 0u) << Logged()[0];
+  EXPECT_NE(Logged()[0].find("byte position 5"), std::string::npos) << Logged()[0];
+  EXPECT_EQ(steps, 3);
+}
+
+TEST_F(Convert, VanishedEmptyAndUnreadableFiles) {
+  std::string gone = Put("gone.txt", "x");
+  std::string empty = Put("empty.txt", "");
+  std::string dir = Put("dir.txt", "x");
+  std::string fine = Put("fine.txt", "fine");
+  ListAll({gone, empty, dir, fine});
+  ::unlink(gone.c_str());
+  // A folder now stands where the listed file was: it cannot be read and is never taken as empty.
+  ::unlink(dir.c_str());
+  std::filesystem::create_directory(dir);
+  files.MoveOriginals = true;
+  auto c = MakeConverter("UTF-8", "UTF-16-LE");
+  files.ConvertAll(*c, Step());
+  std::vector<std::string> logged = Logged();
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[0], "Can't find the file \u201Cgone.txt\u201D. Perhaps it was moved?");
+  EXPECT_EQ(logged[1].rfind("Can't read file: " + dir + "\n", 0), 0u) << logged[1];
+  EXPECT_FALSE(TempFolder::Exists(tmp / "Tallowby_Originals/empty.txt"));
+  EXPECT_EQ(TempFolder::Read(empty), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_Originals/fine.txt"), "fine");
+  EXPECT_EQ(steps, 4);
+}
+
+TEST_F(Convert, AFailedWriteLeavesTheOriginalAndIsLogged) {
+  std::string a = Put("a.txt", "one\n");
+  std::string b = Put("b.txt", "two\n");
+  // A folder where the output file is expected.
+  std::filesystem::create_directories(tmp / "Tallowby_UTF-16-LE/a.txt");
+  ListAll({a, b});
+  files.MoveOriginals = false;
+  auto c = MakeConverter("UTF-8", "UTF-16-LE");
+  files.ConvertAll(*c, Step());
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0].rfind("Can't write file: " + tmp / "Tallowby_UTF-16-LE/a.txt\n", 0), 0u) << Logged()[0];
+  EXPECT_EQ(TempFolder::Read(a), "one\n");
+  EXPECT_TRUE(TempFolder::Exists(tmp / "Tallowby_UTF-16-LE/b.txt"));
+}
+
+TEST_F(Convert, ASideFolderThatIsAFileIsLoggedAndNothingMoves) {
+  std::string a = Put("a.txt", "one\n");
+  Put("Tallowby_Originals", "not a folder");
+  ListAll({a});
+  files.MoveOriginals = true;
+  auto c = MakeConverter("UTF-8", "UTF-16-LE");
+  files.ConvertAll(*c, Step());
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0].rfind("Can't create folder: " + tmp / "Tallowby_Originals\n", 0), 0u) << Logged()[0];
+  EXPECT_EQ(TempFolder::Read(a), "one\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 2);
+}
+
+TEST_F(Convert, AFailedMoveLeavesTheOriginalByteIdenticalAndAbortsTheRun) {
+  // The numbered name for a 255-byte name is too long: the move itself fails.
+  const std::string longName = std::string(251, 'n') + ".txt";
+  std::string a = Put("a.txt", "first\n");
+  std::string l = Put(longName, "long one\n");
+  std::string z = Put("z.txt", "after\n");
+  Put("Tallowby_Originals/" + longName, "older original\n");
+  ListAll({a, l, z});
+  files.MoveOriginals = true;
+  auto c = MakeConverter("UTF-8", "UTF-16-LE");
+  files.ConvertAll(*c, Step());
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0].rfind("Unable to move the file and so conversion has been aborted.\n" + l + "\n", 0), 0u)
+      << Logged()[0];
+  EXPECT_EQ(TempFolder::Read(l), "long one\n");
+  EXPECT_EQ(TempFolder::Read(tmp / ("Tallowby_Originals/" + longName)), "older original\n");
+  // Files before it keep their output; the run ends there.
+  EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_Originals/a.txt"), "first\n");
+  EXPECT_EQ(TempFolder::Read(z), "after\n");
+  EXPECT_FALSE(TempFolder::Exists(tmp / "Tallowby_Originals/z.txt"));
+  EXPECT_EQ(steps, 1);
+  // No half-made file stays behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 4);
+}
+
+TEST_F(Convert, ReplacementsAreNamedPerFile) {
+  std::string a = Put("a.txt", "caf\xC3\xA9 \xCE\xA9\n");  // "café Ω"
+  std::string b = Put("b.txt", "plain\n");
+  ListAll({a, b});
+  files.MoveOriginals = false;
+  auto c = MakeConverter("UTF-8", "Windows Latin1");
+  files.ConvertAll(*c, Step());
+  EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_WindowsLatin1(WINDOWS-1252)/a.txt"), "caf\xE9 ?\n");
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0], "Converted with replacements: " + a +
+                             "\n1 characters could not be converted and were replaced.");
+}
+
+TEST_F(Convert, WindowsLatin1ToUTF8) {
+  std::string a = Put("a.txt", "caf\xE9 \x80\n");
+  ListAll({a});
+  files.MoveOriginals = false;
+  auto c = MakeConverter("Windows Latin1", "UTF-8");
+  files.ConvertAll(*c, Step());
+  EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_UTF-8/a.txt"), "caf\xC3\xA9 \xE2\x82\xAC\n");
+  EXPECT_TRUE(Logged().empty());
+}

@@ -1,0 +1,92 @@
+// Shared by the batch tests: a temporary tree to collect from, the reporter recording what the run
+// logged, and the converters the tests run.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "batch/core/BatchFiles.h"
+#include "engine/BetterConverter.h"
+#include "engine/BetterEncodingStuff.h"
+#include "platform/Reporter.h"
+#include "platform/support/TempFolder.h"
+#include "engine/support/registry_fill.h"
+
+namespace batch_test {
+
+// A temporary folder and a recorder installed for the test's lifetime.
+struct BatchFixture {
+  TempFolder tmp;
+  RecordingReporter rec;
+  ScopedReporter installed{rec};
+  BatchFiles files;
+
+  BatchFixture() { files.CollectTypes(String(BatchFiles::kDefaultTypes)); }
+
+  // Adds each path as named explicitly.
+  void ListAll(std::initializer_list<std::string> paths) {
+    for (const std::string& p : paths) Add(p, true);
+  }
+  // A progress callback that counts its calls in steps.
+  int steps = 0;
+  std::function<void()> Step() {
+    return [this] { ++steps; };
+  }
+
+  // Writes the file, making the folders on its way.
+  std::string Put(const std::string& relative, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(tmp / relative).parent_path());
+    return tmp.Write(relative, bytes);
+  }
+
+  std::vector<std::string> Logged() const { return rec.Texts(RecordingReporter::Kind::Log); }
+  int Beeps() const { return rec.Count(RecordingReporter::Kind::Beep); }
+  // The listed paths in list order.
+  std::vector<std::string> Listed() const {
+    std::vector<std::string> out;
+    for (int64_t i = 0; i < files.Count(); ++i) out.push_back(files.File(i).Path());
+    return out;
+  }
+  // Adds a file or folder as the window's dialogs do.
+  void Add(const std::string& path, bool isExplicit, bool sub = false) {
+    files.GotNewFile(FolderItem(path), 0, isExplicit, sub);
+  }
+};
+
+// The entry of the built-in registry (filled on first use) with that display name, the platform's name
+// in parentheses left out ("Mac Roman", "UTF-8").
+inline BetterEncodingPtr Entry(const char* shortName) {
+  static const bool filled = [] {
+    engine_test::FillBuiltInRegistry();
+    return true;
+  }();
+  (void)filled;
+  for (int32_t i = 0; i <= BetterEncodingStuff::Count(); ++i) {
+    BetterEncodingPtr e = BetterEncodingStuff::Item(i);
+    const std::string name = e ? e->Name().ToUTF8() : std::string();
+    if (name == shortName || name.rfind(std::string(shortName) + " (", 0) == 0) return e;
+  }
+  throw std::runtime_error(std::string("no registry entry ") + shortName);
+}
+
+// A converter between two entries of the built-in registry; lineProcess 3 gives CR LF.
+inline std::unique_ptr<BetterConverter> MakeConverter(const char* from, const char* to, int32_t lineProcess = 0) {
+  auto c = std::make_unique<BetterConverter>(Entry(from), Entry(to));
+  c->LineProcessType = lineProcess;
+  return c;
+}
+
+inline mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+}  // namespace batch_test
