@@ -57,4 +57,4 @@ $convert -size 128x128 xc:none -draw "$(page 8 8 64 96)" -draw "$(lines 16 56 36
   -draw "$(page 64 32 120 120)" -draw "$(lines 72 112 60 5 '#2e9e4e')" \
   -draw "fill '#2e9e4e' stroke none rectangle 72 42 100 50" \
   -draw "fill '#d83b3b' stroke none polygon 44,100 60,100 60,92 76,108 60,124 60,116 44,116" \
-  "$out/tallowby.png"
+  packaging/tallowby.png
