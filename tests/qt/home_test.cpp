@@ -96,6 +96,20 @@ class HomeTest : public QObject {
     QVERIFY(WinErrList::Shared()->isVisible());
     QCOMPARE(WinErrList::Shared()->Text().trimmed(), "Can't read file: " + path);
   }
+
+  // Last: quitting ends every event loop of this process. Closing the home window closes every window,
+  // hidden ones too, and quits.
+  void ClosingTheHomeWindowQuits() {
+    QPointer<WinSplash> w = WinSplash::Shared();
+    QPointer<WinErrList> hidden = WinErrList::Shared();
+    QVERIFY(!hidden->isVisible());
+    w->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(SpecialWindow::Quitting());
+    QVERIFY(w.isNull());
+    QVERIFY(hidden.isNull());
+  }
 };
 
 TALLOWBY_QTEST_MAIN(HomeTest)
