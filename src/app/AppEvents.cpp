@@ -6,6 +6,7 @@
 #include "helpers/WenlosHandyStuff.h"
 #include "helpers/WenlosHandyStuffQt.h"
 #include "quibbet/Quibbet.h"
+#include "settings/WinSettings.h"
 
 #include <QFileOpenEvent>
 #include <QTimer>
@@ -88,4 +89,22 @@ bool App::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
-void App::ConvertClip() {}
+void App::ConvertClip() {
+  const ClipConvert::Result r =
+      ClipConvert::Run(WenlosHandyStuff::Clipboard(), [](BetterEncodingPtr enc, const String& text) {
+        return WinSettings::Shared()->GetConverter(std::move(enc), text, false, String());
+      });
+  switch (r.outcome) {
+    case ClipConvert::Outcome::Empty:
+      WenlosHandyStuff::BeepBox(Quibbet("The clipboard is empty!"));
+      break;
+    case ClipConvert::Outcome::Failed:
+      WenlosHandyStuff::BeepBox(QuibbetFromString(r.message));
+      break;
+    case ClipConvert::Outcome::Converted:
+      WenlosHandyStuff::ClipBoard(r.text);
+      break;
+    case ClipConvert::Outcome::Cancelled:
+      break;
+  }
+}

@@ -9,6 +9,7 @@
 #include "helpers/WenlosHandyStuff.h"
 #include "helpers/WinErrList.h"
 #include "quibbet/Quibbet.h"
+#include "settings/WinSettings.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -114,6 +115,7 @@ void WinSplash::_CreateControls0() {
 
 void WinSplash::Event_Open() {
   setAcceptDrops(true);
+  WinSettings::Shared()->hide();
   UpdateChecker1->Check();
 }
 
