@@ -38,6 +38,7 @@ mkdir -p "$HOME/docs" "$prefs"
 # the history's last conversion is the one the settings window starts from.
 printf '<ProductSite>\n<![CDATA[https://127.0.0.1:9/]]>\n</ProductSite>\n' > "$prefs/Tallowby.xml"
 printf '%s\r' "UTF-8 to UTF-16-BE" > "$prefs/Tallowby.his"
+xml_inode=$(stat -c %i "$prefs/Tallowby.xml")
 doc="$HOME/docs/note.txt"
 printf 'caf\xc3\xa9 \xe2\x82\xac\n' > "$doc"
 
@@ -86,6 +87,8 @@ app_pid=""
 for f in Tallowby.xml Tallowby.his Wobbin.prf; do
   [ -s "$prefs/$f" ] || fail "$f was not written"
 done
+# Saved through a new file renamed over the old one.
+[ "$(stat -c %i "$prefs/Tallowby.xml")" != "$xml_inode" ] || fail "Tallowby.xml was not written on quitting"
 grep -q "ProductSite" "$prefs/Tallowby.xml" || fail "Tallowby.xml lost its entries"
 grep -q "UTF-8 to UTF-16-BE" "$prefs/Tallowby.his" || fail "the history lost its conversion"
 week=$(date +%V | sed 's/^0//')
