@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include "app/WinAbout.h"
+#include "app/WinSplash.h"
 #include "helpers/MenuBar1.h"
 #include "helpers/MenuBar2.h"
 #include "helpers/WinErrList.h"
@@ -17,10 +19,14 @@
 #ifndef TALLOWBY_VERSION
 #define TALLOWBY_VERSION "0"
 #endif
+#ifndef TALLOWBY_NON_RELEASE_VERSION
+#define TALLOWBY_NON_RELEASE_VERSION 0
+#endif
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Tallowby"));
   setApplicationVersion(QStringLiteral(TALLOWBY_VERSION));
+  NonReleaseVersion = TALLOWBY_NON_RELEASE_VERSION;
   OpenURL = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   SetReporter(&reporter_);
   WindowList::Track();
@@ -29,6 +35,8 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
   globalBar_ = menuBar_->NewBar(nullptr);  // a bar without a window is the application's own
 #endif
   ApplicationAddMenuHandlers();
+  // Qt closes no hidden window on quitting, so the close event hangs on the end of the event loop.
+  connect(this, &QCoreApplication::aboutToQuit, this, &App::Event_Close);
 }
 
 App::~App() {
@@ -61,6 +69,21 @@ void App::Event_Open() {
   WinErrList::Shared()->StartList();
   Prefs = std::make_unique<TinyPrefs>(std::string_view("Tallowby.xml"));
   WinErrList::Shared()->EndList(String());
+  ReadAddressSettings();
+  OldReadPrefs();
+  WinSplash::Shared();
+}
+
+void App::Event_Close() { SavePrefs(); }
+
+void App::ReadAddressSettings() {
+  const Quibbet site = Prefs->ValueData("ProductSite");
+  if (!IsEmpty(site)) {
+    ProductSite = QString::fromUtf8(site.Str());
+    if (!ProductSite.endsWith(QLatin1Char('/'))) ProductSite += QLatin1Char('/');
+  }
+  const Quibbet mail = Prefs->ValueData("SupportMailAddress");
+  if (!IsEmpty(mail)) SupportMailAddress = QString::fromUtf8(mail.Str());
 }
 
 void App::Event_EnableMenuItems() {
@@ -86,7 +109,9 @@ bool App::_ToolsUpgrades_Action() {
 }
 
 bool App::_ToolsAboutTallowby_Action() {
-  // The about window comes with the home window.
+  WinAbout* about = WinAbout::Shared();
+  about->show();
+  about->raise();
   return true;
 }
 

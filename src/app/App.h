@@ -4,14 +4,18 @@
 
 #include "helpers/MenuHandlers.h"
 #include "helpers/ReporterQt.h"
+#include "platform/FolderItem.h"
 
 #include <QApplication>
 #include <QString>
 #include <QUrl>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class MenuBar1;
 class QAction;
@@ -28,19 +32,38 @@ class App : public QApplication, public MenuHandlers {
   // The application object (nullptr before it exists).
   static App* Instance();
 
-  // Start-up once the object exists: opens the preferences store.
+  // Start-up once the object exists: opens both preference files and shows the home window.
   void Event_Open();
+  // The program is quitting (the event loop has ended): writes the plain-text preferences.
+  void Event_Close();
   void Event_EnableMenuItems() override;
+  // A file or folder opened with the program: a fresh batch window lists it and converts at once.
+  void Event_OpenDocument(const FolderItem& item);
+  // Documents wait here and are opened one after another, never while a modal dialog is up.
+  void OpenDocuments(const std::vector<FolderItem>& items);
+  // An exception escaped an event handler: asks whether to carry on; true for OK.
+  bool Event_UnhandledException(const std::string& typeName, const std::string& message);
+  bool notify(QObject* receiver, QEvent* event) override;
 
   bool _FileSupport_Action();
   bool _FileClose_Action();
   bool _ToolsUpgrades_Action();
   bool _ToolsAboutTallowby_Action();
 
+  // Converts the clipboard's text with the conversion the user picks in the settings window.
+  void ConvertClip();
+
+  // The plain-text preferences file "Wobbin.prf" and its reading and writing; SavePrefs reports a failure
+  // and answers false.
+  FolderItem PrefFile() const;
+  bool SavePrefs();
+  void OldReadPrefs();
+
   QString ProductName() const;
   QString ProductWebDirectory() const;
   void ProductDownload();
   double ProductVersion() const;
+  QString ShortVersion() const { return applicationVersion(); }
   // The front visible window when it has a close box, else nullptr.
   QWidget* VisWindow() const;
 
@@ -60,13 +83,25 @@ class App : public QApplication, public MenuHandlers {
 
   std::unique_ptr<TinyPrefs> Prefs;
   int32_t CheckedWeek = 0;
+  // The build's development number, shown in the about window.
+  int32_t NonReleaseVersion = 0;
   QString ProductSite = QStringLiteral("https://www.example.invalid/");
   QString SupportMailAddress = QStringLiteral("support@example.invalid");
   // The platform's URL opener (the web browser, the mail client).
   std::function<bool(const QUrl&)> OpenURL;
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void ApplicationAddMenuHandlers();
+  // The addresses, when the preferences store holds its own.
+  void ReadAddressSettings();
+  void OpenNextDocument();
+
+  std::deque<FolderItem> documents_;
+  bool openingDocument_ = false;
+  bool documentTimer_ = false;
 
   MenuBar1* menuBar_ = nullptr;
   QMenuBar* globalBar_ = nullptr;

@@ -101,6 +101,7 @@ class AppTest : public QObject {
 
   void OpenGivesThePreferencesStore() {
     App* app = App::Instance();
+    app->ProductSite = QStringLiteral("https://127.0.0.1:9/");  // the version check it starts stays here
     QVERIFY(app->Prefs == nullptr);
     app->Event_Open();
     QVERIFY(app->Prefs != nullptr);

@@ -1,0 +1,110 @@
+// Documents opened with the program, the clipboard action and exceptions that escape an event handler.
+
+#include "app/App.h"
+#include "app/ClipConvert.h"
+
+#include "helpers/WenlosHandyStuff.h"
+#include "helpers/WenlosHandyStuffQt.h"
+#include "quibbet/Quibbet.h"
+#include "settings/WinSettings.h"
+
+#include <QFileOpenEvent>
+#include <QTimer>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+std::string TypeName(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+}  // namespace
+
+void App::OpenDocuments(const std::vector<FolderItem>& items) {
+  documents_.insert(documents_.end(), items.begin(), items.end());
+  if (!documentTimer_ && !documents_.empty()) {
+    documentTimer_ = true;
+    QTimer::singleShot(0, this, &App::OpenNextDocument);
+  }
+}
+
+void App::OpenNextDocument() {
+  documentTimer_ = false;
+  if (documents_.empty()) return;
+  // One at a time, and not inside another document's run or a modal dialog's loop: try again shortly.
+  if (openingDocument_ || activeModalWidget() != nullptr) {
+    documentTimer_ = true;
+    QTimer::singleShot(100, this, &App::OpenNextDocument);
+    return;
+  }
+  const FolderItem item = documents_.front();
+  documents_.pop_front();
+  openingDocument_ = true;
+  Event_OpenDocument(item);
+  openingDocument_ = false;
+  if (!documents_.empty() && !documentTimer_) {
+    documentTimer_ = true;
+    QTimer::singleShot(0, this, &App::OpenNextDocument);
+  }
+}
+
+void App::Event_OpenDocument(const FolderItem& item) {}
+
+bool App::event(QEvent* event) {
+  if (event->type() == QEvent::FileOpen) {
+    const QString path = static_cast<QFileOpenEvent*>(event)->file();
+    if (!path.isEmpty()) OpenDocuments({FolderItem(path.toStdString())});
+    return true;
+  }
+  return QApplication::event(event);
+}
+
+bool App::Event_UnhandledException(const std::string& typeName, const std::string& message) {
+  std::string text = typeName + " found. Try to continue despite the error?";
+  text += EndOfLine;
+  text += EndOfLine;
+  text += message;
+  return WenlosHandyStuff::Ask(String::FromUTF8(text));
+}
+
+bool App::notify(QObject* receiver, QEvent* event) {
+  bool carryOn = true;
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    carryOn = Event_UnhandledException(TypeName(typeid(e)), e.what());
+  } catch (...) {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    carryOn = Event_UnhandledException(type != nullptr ? TypeName(*type) : std::string("Exception"), "");
+  }
+  if (!carryOn) exit(1);
+  return false;
+}
+
+void App::ConvertClip() {
+  const ClipConvert::Result r =
+      ClipConvert::Run(WenlosHandyStuff::Clipboard(), [](BetterEncodingPtr enc, const String& text) {
+        return WinSettings::Shared()->GetConverter(std::move(enc), text, false, String());
+      });
+  switch (r.outcome) {
+    case ClipConvert::Outcome::Empty:
+      WenlosHandyStuff::BeepBox(Quibbet("The clipboard is empty!"));
+      break;
+    case ClipConvert::Outcome::Failed:
+      WenlosHandyStuff::BeepBox(QuibbetFromString(r.message));
+      break;
+    case ClipConvert::Outcome::Converted:
+      WenlosHandyStuff::ClipBoard(r.text);
+      break;
+    case ClipConvert::Outcome::Cancelled:
+      break;
+  }
+}

@@ -1,0 +1,35 @@
+#include "app/ClipConvert.h"
+
+#include "engine/BetterConvResult.h"
+#include "engine/BetterConverter.h"
+#include "engine/BetterEncodingStuff.h"
+
+namespace ClipConvert {
+
+Result Run(const String& clipboard, const AskConverter& ask) {
+  Result r;
+  // Read once: the preview, the analysed text and the converted input are the same bytes.
+  const String text = clipboard.Encoding() == Encodings::UTF8() ? clipboard
+                                                                 : String::FromUTF8(clipboard.ToUTF8());
+  if (text.IsEmpty()) return r;
+  const std::shared_ptr<BetterConverter> converter = ask(BetterEncodingStuff::Get(text.Encoding()), text);
+  if (converter == nullptr) {
+    r.outcome = Outcome::Cancelled;
+    return r;
+  }
+  BetterConvResult result;
+  result.SetDataAndEncoding(text);
+  converter->Convert(result);
+  if (result.HasError()) {
+    // The clipboard keeps its text: nothing empty or half-converted replaces it.
+    r.outcome = Outcome::Failed;
+    r.message = result.ErrMsg;
+    return r;
+  }
+  result.ForceEncoding();
+  r.outcome = Outcome::Converted;
+  r.text = result.Data;
+  return r;
+}
+
+}  // namespace ClipConvert

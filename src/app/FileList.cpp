@@ -1,0 +1,40 @@
+#include "app/FileList.h"
+
+#include "helpers/WenlosHandyStuff.h"
+#include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetFields.h"
+
+namespace FileList {
+
+std::optional<FolderItem> LinePath(std::string_view line, const std::optional<FolderItem>& home) {
+  std::string_view rest = line;
+  if (rest.substr(0, 7) == "file://") rest.remove_prefix(7);
+  if (rest.empty()) return std::nullopt;
+  std::string absolute;
+  if (rest.front() == '/') {
+    absolute = std::string(rest);
+  } else {
+    // "~/" and plain relative lines both start at the home folder; without one they name nothing (never
+    // the root, never the working directory).
+    if (!home) return std::nullopt;
+    if (rest.substr(0, 2) == "~/") rest.remove_prefix(2);
+    absolute = home->Path() == "/" ? "/" : home->Path() + "/";
+    absolute += rest;
+  }
+  return WenlosHandyStuff::UnixPath(absolute);
+}
+
+Result Resolve(const Quibbet& contents, const std::optional<FolderItem>& home) {
+  Result r;
+  QuibbetFields lines(contents.Mid(1, Quibbet::kToEnd));
+  while (lines.MoveNext()) {
+    const Quibbet line = lines.Field();
+    if (line.Length() == 0) continue;
+    const std::optional<FolderItem> item = LinePath(line.View(), home);
+    if (item && item->Exists()) r.items.push_back(*item);
+    else r.messages.push_back(line.ToString() + ": Can't find this file.");
+  }
+  return r;
+}
+
+}  // namespace FileList
