@@ -7,6 +7,7 @@
 
 #include "quibbet/FastString.h"
 #include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetUnicodeKernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -701,7 +702,7 @@ size_t ValidUTF32Prefix(const uint8_t*, size_t) { return 0; }
 // decoding from the start of the sequence in which the block began.
 size_t CheckUTF8(const uint8_t* s, size_t n) {
   uint64_t state = dfa::kAcc;
-  size_t i = ValidUTF8Prefix(s, n);
+  size_t i = quibbet_kernels::Active().validUTF8Prefix(s, n);
   auto fail = [&](size_t blockStart) {
     // Mid-sequence at the block's start: its lead is the last byte before that is no continuation.
     size_t start = blockStart;
@@ -756,7 +757,8 @@ size_t Check(const uint8_t* s, size_t n) {
   } else if constexpr (Is16(F)) {
     constexpr bool BE = F == Form::UTF16BE;
     size_t even = n & ~size_t{1};
-    i = ValidUTF16Prefix<BE>(s, even);
+    const auto& k = quibbet_kernels::Active();
+    i = (BE ? k.validUTF16BEPrefix : k.validUTF16LEPrefix)(s, even);
     while (i < even) {
 #if defined(__SSE2__)
       if (i + 16 <= even && !HasSurrogate(LoadUnits<BE>(s + i))) {
@@ -776,7 +778,8 @@ size_t Check(const uint8_t* s, size_t n) {
   } else {
     constexpr bool BE = F == Form::UTF32BE;
     size_t whole = n & ~size_t{3};
-    i = ValidUTF32Prefix<BE>(s, whole);
+    const auto& k = quibbet_kernels::Active();
+    i = (BE ? k.validUTF32BEPrefix : k.validUTF32LEPrefix)(s, whole);
     for (; i < whole; i += 4) {
       uint32_t v = Load32<BE>(s + i);
       if (v > 0x10FFFF || (v & 0xFFFFF800) == 0xD800) return i;
@@ -797,17 +800,47 @@ size_t CheckForm(Form f, const uint8_t* s, size_t n) {
   return kOk;
 }
 
+// The vector kernel that converts from S to D, or null.
+template <Form S, Form D>
+auto FastKernel(const quibbet_kernels::UnicodeKernels& k) -> size_t (*)(const uint8_t*, size_t, uint8_t*&) {
+  if constexpr (S == Form::UTF8 && D == Form::UTF16LE) return k.utf8ToUTF16LE;
+  if constexpr (S == Form::UTF8 && D == Form::UTF16BE) return k.utf8ToUTF16BE;
+  if constexpr (S == Form::UTF8 && D == Form::UTF32LE) return k.utf8ToUTF32LE;
+  if constexpr (S == Form::UTF8 && D == Form::UTF32BE) return k.utf8ToUTF32BE;
+  if constexpr (S == Form::UTF16LE && D == Form::UTF8) return k.utf16LEToUTF8;
+  if constexpr (S == Form::UTF16BE && D == Form::UTF8) return k.utf16BEToUTF8;
+  return nullptr;
+}
+
+// Room behind the output that the vector kernels may overwrite.
+constexpr size_t kKernelSlack = 128;
+
 template <Form S, Form D>
 size_t ConvertInto(const uint8_t* s, size_t n, std::string& out) {
   // Converted piecewise through a buffer that stays in the cache and appended to room reserved
   // beforehand: sizing the string itself would first fill it with zeros, a whole extra pass over
   // memory.
   constexpr size_t kPiece = 16384;  // at most four output bytes per input byte
-  uint8_t buf[kPiece * 4 + kSlack];
+  uint8_t buf[kPiece * 4 + kSlack + kKernelSlack];
   out.clear();
   out.reserve(MaxOut<S, D>(n));
+  const quibbet_kernels::UnicodeKernels& kernels = quibbet_kernels::Active();
+  auto fast = FastKernel<S, D>(kernels);
   size_t pos = 0;
   while (pos < n) {
+    if (fast) {
+      // The kernel takes what it can of the piece, which then ends there, between characters; what
+      // it leaves (a fault, the last few bytes) goes the scalar road below, which finds any fault.
+      size_t len = n - pos <= kPiece ? n - pos : kPiece;
+      if constexpr (S == Form::UTF8) len = kernels.validUTF8Prefix(s + pos, len);
+      uint8_t* o = buf;
+      size_t taken = len ? fast(s + pos, len, o) : 0;
+      if (taken) {
+        out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(o - buf));
+        pos += taken;
+        continue;
+      }
+    }
     size_t end = n - pos <= kPiece ? n : pos + kPiece;
     if (end < n) {
       // End the piece between characters.
@@ -859,6 +892,23 @@ size_t BadUnitSize(Form f, size_t i, size_t n) {
 }
 
 }  // namespace
+
+namespace quibbet_kernels {
+// The baseline: SSE2 checks, and the conversions of ConvertRun alone.
+const UnicodeKernels kSSE2 = {
+    ValidUTF8Prefix,
+    ValidUTF16Prefix<false>,
+    ValidUTF16Prefix<true>,
+    ValidUTF32Prefix<false>,
+    ValidUTF32Prefix<true>,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+}  // namespace quibbet_kernels
 
 int64_t Quibbet::Verify() const {
   size_t bad = CheckForm(FormOf(UTF(), BigEndian()), Bytes(), bytes_.size());
