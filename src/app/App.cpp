@@ -2,6 +2,7 @@
 
 #include "helpers/MenuBar1.h"
 #include "helpers/MenuBar2.h"
+#include "helpers/WinErrList.h"
 #include "helpers/WindowList.h"
 #include "xml/TinyPrefs.h"
 
@@ -56,7 +57,10 @@ void App::Event_Open() {
   // Its items live in the platform's application menu there; elsewhere the menu is their only way in.
   if (QAction* m = TallowbyMenu()) m->setVisible(false);
 #endif
+  // A preferences file that had to be set aside is named in the feedback window at once.
+  WinErrList::Shared()->StartList();
   Prefs = std::make_unique<TinyPrefs>(std::string_view("Tallowby.xml"));
+  WinErrList::Shared()->EndList(String());
 }
 
 void App::Event_EnableMenuItems() {

@@ -36,6 +36,23 @@ const BetterEncoding* PivotUTF8() {
   return own.get();
 }
 
+// The length of a byte-order mark of the form's own width at the start of the bytes, in either byte
+// order for UTF-16 and UTF-32; 0 when there is none. A mark of another width is text like any other.
+int OwnMarkLength(std::string_view bytes, int32_t utf) {
+  auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  using namespace std::string_view_literals;
+  switch (utf) {
+    case 8:
+      return starts("\xEF\xBB\xBF"sv) ? 3 : 0;
+    case 16:
+      return starts("\xFE\xFF"sv) || starts("\xFF\xFE"sv) ? 2 : 0;
+    case 32:
+      return starts("\0\0\xFE\xFF"sv) || starts("\xFF\xFE\0\0"sv) ? 4 : 0;
+    default:
+      return 0;
+  }
+}
+
 void SetInvalidUTF(BetterConvResult& result, const BetterEncoding& form, int64_t badPos) {
   result.SetErr(String::FromUTF8("The text is not valid " + BetterEncodingStuff::UTFFormName(form.UTF, form.BE).ToUTF8() +
                                  ": there is bad data at byte position " + std::to_string(badPos) + "."));
@@ -97,9 +114,13 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
   }
 
   const BetterEncoding* utf8 = PivotUTF8();
-  if (pFrom->IsUTF())
+  if (pFrom->IsUTF()) {
     UTFConv(result, pFrom.get(), utf8, true, nullptr);
-  else if (pFrom->IsCustom())
+    // A source that is the pivot itself keeps its mark on the way to UTF-8. A target that is no UTF form
+    // cannot carry a mark, and the mark is no text, so it goes here as it goes between two UTF forms.
+    if (pFrom.get() == utf8 && !pTo->IsUTF() && OwnMarkLength(result.Data.View(), 8) > 0)
+      result.Data = String(result.Data.Bytes().substr(3), result.Data.Encoding());
+  } else if (pFrom->IsCustom())
     CustomToUTF8(result, *pFrom);
   else
     TEConv(result, pFrom->InternalEnc(), Encodings::UTF8());
@@ -172,9 +193,9 @@ bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* fr
     return true;
   }
 
-  // The leading mark goes, whatever form it is in. When the target wants a mark, the source form's
-  // mark takes its place and the conversion turns it into the target's.
-  int bom = Quibbet(std::string_view(bytes).substr(0, 4), 0, false).EncodingReadBOM();
+  // A leading mark of the source's own width goes, in either byte order. When the target wants a mark,
+  // the source form's mark takes its place and the conversion turns it into the target's.
+  int bom = OwnMarkLength(bytes, from->UTF);
   int64_t shift = bom;  // from positions in `bytes` back to positions in the text as given
   if (marked) {
     String mark = from->GetBOM();

@@ -76,16 +76,16 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-std::string TempName(std::string_view name, int attempt, std::mt19937& rng) {
+// A short name of its own rather than the target's name with more behind it, which would pass the
+// system's limit for a target whose name is already nearly as long as a name may be. Hidden, so that
+// a file left behind by a crash does not turn up in a list of files to convert.
+std::string TempName(int attempt, std::mt19937& rng) {
   // Four digits as the program has always used, more once names keep clashing.
   unsigned range = attempt < 50 ? 1000 : 10000000;
   char digits[16];
   std::snprintf(digits, sizeof digits, attempt < 50 ? "%04u" : "%07u",
                 static_cast<unsigned>(rng() % range));
-  std::string out(name);
-  out += "temp";
-  out += digits;
-  return out;
+  return std::string(".Tallowby-temp") + digits;
 }
 
 std::string gPathToHome;
@@ -154,7 +154,6 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
   }
   const size_t slash = target.find_last_of('/');
   const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
-  const std::string name = target.substr(slash + 1);
 
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -165,7 +164,7 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
   std::string tempPath;
   int raw = -1;
   for (int attempt = 0; attempt < 200 && raw < 0; ++attempt) {
-    tempPath = JoinTo(folder, TempName(name, attempt, rng));
+    tempPath = JoinTo(folder, TempName(attempt, rng));
     raw = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
     if (raw < 0 && errno != EEXIST) return FailErrno(whyNot, errno);
   }
@@ -324,6 +323,8 @@ bool DeleteEntriesOf(int folderFd) {
 // Works relative to open folders and opens none through a link, so that a link is only ever removed,
 // even one put in place of a folder while the deletion runs.
 bool DeleteEntryAt(int folderFd, const std::string& name) {
+  // "." and ".." would name the folder itself or the one above it.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
   struct stat st;
   if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISDIR(st.st_mode)) return ::unlinkat(folderFd, name.c_str(), 0) == 0;
@@ -336,9 +337,36 @@ bool DeleteEntryAt(int folderFd, const std::string& name) {
   return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
 }
 
+// A path with a "." or ".." component names a folder other than the one its last name suggests.
+bool HasDotComponent(std::string_view path) {
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (part == "." || part == "..") return true;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return false;
+}
+
+// The root and the user's home folder, judged by the folder itself rather than by its spelling.
+bool IsProtectedFolder(const FolderItem& f) {
+  if (f.IsRoot()) return true;
+  struct stat st;
+  if (::lstat(f.Path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  auto same = [&st](const std::string& path) {
+    struct stat other;
+    return ::stat(path.c_str(), &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+  };
+  if (same("/")) return true;
+  std::optional<FolderItem> home = SpecialFolder::Home();
+  return home && same(home->Path());
+}
+
 }  // namespace
 
 bool UltraDeleteSub(const FolderItem& f) {
+  if (HasDotComponent(f.Path())) return false;
   std::optional<FolderItem> parent = f.Parent();
   if (!parent) return false;
   Fd folder(::open(parent->Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -347,14 +375,9 @@ bool UltraDeleteSub(const FolderItem& f) {
 
 bool UltraDelete(const std::optional<FolderItem>& f) {
   if (!f) return true;
-  if (f->Directory() && !f->IsSymlink()) {
-    QuibbetFields fields(Quibbet(UnixPath(*f, 0), 0), Quibbet("/"));
-    int64_t count = 0;
-    while (fields.MoveNext()) ++count;
-    if (count < 2) {
-      CurrentReporter().Beep();
-      return false;
-    }
+  if (HasDotComponent(f->Path()) || IsProtectedFolder(*f)) {
+    CurrentReporter().Beep();
+    return false;
   }
   return UltraDeleteSub(*f);
 }

@@ -58,8 +58,10 @@ String Extension(const Quibbet& name);
 
 // Deletes the item and, for a folder, everything in it, never following a symbolic link (a link is
 // removed, its target stays). Goes on past entries it cannot delete; true when nothing stayed. The
-// root only beeps. nullopt does nothing.
+// root and the user's home folder, however their paths are spelled, and a path with a "." or ".."
+// component only beep and delete nothing (false). nullopt does nothing.
 bool UltraDelete(const std::optional<FolderItem>& f);
+// The deletion itself, without the guard; it too refuses a path with a "." or ".." component.
 bool UltraDeleteSub(const FolderItem& f);
 
 // --- Message boxes and assertions (through the current Reporter) ---

@@ -15,8 +15,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/EncodeSubstitute.h"
+#include "platform/HzWriter.h"
 #include "platform/LargeBuffer.h"
 #include "platform/String.h"
+#include "platform/ToneMarkComposer.h"
 
 namespace {
 
@@ -216,13 +219,6 @@ void CountingToU(const void* context, UConverterToUnicodeArgs* args, const char*
   ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
 }
 
-void CountingFromU(const void* context, UConverterFromUnicodeArgs* args, const UChar* units, int32_t length,
-                   UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* err) {
-  if (reason > UCNV_IRREGULAR) return;
-  ++static_cast<Counter*>(const_cast<void*>(context))->n;
-  UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, codePoint, reason, err);
-}
-
 struct UConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -242,14 +238,15 @@ UConverterPtr OpenIcu(const std::string& name) {
 struct IcuEnd {
   UConverterPtr cnv;
   ControlFix fix;
+  std::unique_ptr<FromUnicodeSubstitute> substitute;
 
   bool Open(const TextEncoding* e, Counter* counter) {
     cnv = OpenIcu(e->icuName);
     if (!cnv) return false;
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setToUCallBack(cnv.get(), CountingToU, counter, nullptr, nullptr, &err);
-    ucnv_setFromUCallBack(cnv.get(), CountingFromU, counter, nullptr, nullptr, &err);
-    if (U_FAILURE(err)) return false;
+    substitute = std::make_unique<FromUnicodeSubstitute>(e, cnv.get(), &counter->n);
+    if (U_FAILURE(err) || !substitute->Install(cnv.get())) return false;
     if (!IsUnicodeForm(e)) {
       // Encodings of double bytes only cannot hold "?"; they keep their own substitute.
       static const UChar kQuestion[] = {u'?'};
@@ -789,6 +786,8 @@ struct End {
   }
 };
 
+std::unique_ptr<TextConverter> MakeConverter(const TextEncoding* from, const TextEncoding* to, bool tables);
+
 class PlatformConverter final : public TextConverter {
  public:
   PlatformConverter(const TextEncoding* from, const TextEncoding* to, bool tables)
@@ -801,10 +800,41 @@ class PlatformConverter final : public TextConverter {
     }
     if (tables_ && src_.icu.cnv && dst_.isUTF8) decodeTable_ = CachedTable(from_, BuildDecodeTable);
     if (tables_ && src_.isUTF8 && dst_.icu.cnv) encodeTable_ = CachedTable(to_, BuildEncodeTable);
+    if (dst_.icu.cnv && ucnv_getType(dst_.icu.cnv.get()) == UCNV_HZ) {
+      // GBK holds what ICU's HZ reader reads; HzFromGbk writes the shifts.
+      toGBK_ = MakeConverter(from_, Encodings::DOSChineseSimplif(), tables_);
+      if (!toGBK_) return false;
+    }
+    if (WritesTonesAsMarks(to_) && dst_.icu.cnv) {
+      // Composing works on UTF-8: from any other source the text goes there first.
+      if (src_.isUTF8) {
+        composer_ = std::make_unique<ToneMarkComposer>(RoundTripSet(dst_.icu.cnv.get(), to_->icuName));
+      } else {
+        toUTF8_ = MakeConverter(from_, Encodings::UTF8(), tables_);
+        fromUTF8_ = MakeConverter(Encodings::UTF8(), to_, tables_);
+        if (!toUTF8_ || !fromUTF8_) return false;
+      }
+    }
     return true;
   }
 
   std::string ConvertBytes(std::string_view in, int64_t* replaced) override {
+    if (toGBK_) {
+      int64_t n = 0;
+      std::string out = HzFromGbk(toGBK_->ConvertBytes(in, &n), n);
+      lastReplacements_ = n;
+      if (replaced) *replaced += n;
+      return out;
+    }
+    if (toUTF8_) {
+      int64_t n = 0;
+      std::string out = fromUTF8_->ConvertBytes(toUTF8_->ConvertBytes(in, &n), &n);
+      lastReplacements_ = n;
+      if (replaced) *replaced += n;
+      return out;
+    }
+    std::string composed;
+    if (composer_ && composer_->Apply(in, composed)) in = composed;
     counter_.n = 0;
     std::string out;
     if (decodeTable_) {
@@ -837,6 +867,9 @@ class PlatformConverter final : public TextConverter {
 
  private:
   bool tables_;
+  std::unique_ptr<TextConverter> toGBK_;  // the first step to HZ
+  std::unique_ptr<ToneMarkComposer> composer_;
+  std::unique_ptr<TextConverter> toUTF8_, fromUTF8_;  // a source other than UTF-8 for the composer
   const DecodeTable* decodeTable_ = nullptr;
   const EncodeTable* encodeTable_ = nullptr;
   Counter counter_;

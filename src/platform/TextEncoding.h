@@ -158,8 +158,10 @@ const TextEncoding* KOI8_R();
 }  // namespace Encodings
 
 // Converts whole texts from one encoding to another. Characters the target cannot hold become "?"
-// (U+FFFD when the target is a Unicode form), bytes the source does not define become U+FFFD
-// (then "?" in a legacy target); `replacements()` tells how many characters the last `convert` replaced.
+// (U+FFFD when the target is a Unicode form), invisible ones included, unless the target holds the same
+// character under another code (EncodeSubstitute.h) or, for Windows Vietnamese, as a letter and
+// combining marks (ToneMarkComposer.h); bytes the source does not define become U+FFFD (then "?" in a
+// legacy target); `replacements()` tells how many characters the last `convert` replaced.
 class TextConverter {
  public:
   virtual ~TextConverter() = default;

@@ -203,8 +203,9 @@ inline bool IsEmpty(const Quibbet& q) { return q.Length() == 0; }
 inline bool Exists(const Quibbet& q) { return !q.IsNil(); }
 
 // Whole-file read by POSIX path bytes. Nil when the file cannot be opened or read in full (a folder,
-// a missing file, a short read), with errno's value in *error; an empty file gives an empty, present
-// value. The bytes are tagged UTF-8.
+// a missing file, a short read), with errno's value in *error; only regular files are read, anything
+// else (a named pipe, a device) gives EINVAL at once, without waiting. An empty file gives an empty,
+// present value. The bytes are tagged UTF-8.
 Quibbet QuibbetOfFile(std::string_view posixPath, int* error = nullptr);
 // The working directory as POSIX path bytes; nil when it cannot be read.
 Quibbet GetCWD();

@@ -1,5 +1,6 @@
 #include "xml/TinyPrefs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -42,9 +43,43 @@ void TinyPrefs::Load() {
   if (!fol_) return;
   dict_ = std::make_unique<QuibbetDictionary<Quibbet>>();
   defaults_ = std::make_unique<QuibbetDictionary<Quibbet>>();
-  TXElement::Ptr doc = TinyXML::Parse(QuibbetOfFile(fol_->Path()));
-  if (!doc) return;
+  saveRefused_.clear();
+  if (!fol_->Exists()) return;
+  std::string whyNot;
+  std::optional<String> text = WenlosHandyStuff::Data(*fol_, -1, &whyNot);
+  if (!text) return KeepAside("could not be read (" + whyNot + ")");
+  const std::string_view bytes = text->View();
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return Quibbet::IsWhite(static_cast<uint8_t>(c)); }))
+    return;
+  TXElement::Ptr doc = TinyXML::Parse(QuibbetFromString(*text));
+  if (!doc || !doc->DocRoot()) return KeepAside("could not be understood");
   for (TXElement::Ptr e = doc->DocRoot(); e; e = e->NextElement({})) dict_->Set(e->Name().View(), EntryValue(*e));
+}
+
+void TinyPrefs::KeepAside(const std::string& trouble) {
+  const std::string said = "The preferences file \"" + fol_->Path() + "\" " + trouble;
+  std::optional<FolderItem> folder = fol_->Parent();
+  std::string whyNot = "it is a folder";
+  if (folder && !fol_->Directory()) {
+    whyNot = "every name for it is taken";
+    // MoveTo never replaces, so a name taken in the meantime only fails the move.
+    const std::string base = fol_->NameBytes() + ".bad";
+    for (int n = 1; n <= 1000; ++n) {
+      const std::string name = n == 1 ? base : base + " " + std::to_string(n);
+      const FolderItem aside = folder->Child(name);
+      if (aside.Exists()) continue;
+      if (fol_->MoveTo(*folder, name)) {
+        CurrentReporter().LogProblem(said + ". It was kept as \"" + aside.Path() +
+                                     "\", and the preferences start afresh.");
+        return;
+      }
+      whyNot = fol_->LastError();
+      break;
+    }
+  }
+  saveRefused_ = "the file there could not be read and is kept as it is";
+  CurrentReporter().LogProblem(said + " and could not be set aside (" + whyNot +
+                               "). It is left as it is, and the preferences of this run will not be saved.");
 }
 
 Quibbet TinyPrefs::EntryValue(const TXElement& entry) {
@@ -97,6 +132,10 @@ std::string TinyPrefs::Serialize(const QuibbetDictionary<Quibbet>& entries) {
 
 bool TinyPrefs::Save(std::string* whyNot) {
   if (!dict_ || !fol_) return true;
+  if (!saveRefused_.empty()) {
+    if (whyNot) *whyNot = saveRefused_;
+    return false;
+  }
   std::optional<FolderItem> folder = fol_->Parent();
   if (folder && !EnsureFolder(*folder)) {
     if (whyNot) *whyNot = "the folder \"" + folder->Path() + "\" could not be created (" + folder->LastError() + ")";

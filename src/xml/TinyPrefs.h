@@ -5,6 +5,12 @@
 //   "<" key ">" LF "<![CDATA[" value "]]>" LF "</" key ">" LF
 // A value holding "]]>" is written as several adjacent CDATA sections, which Load joins again, so
 // every value reads back byte for byte. Keys that are no valid element name are not written.
+//
+// A file that is there but cannot be read, or holds something other than white space that gives no
+// entry, is never replaced: Load moves it aside within its folder as "<name>.bad" (then "<name>.bad 2",
+// "<name>.bad 3", ...; an earlier one is never overwritten) and says so through the reporting
+// interface's feedback log. When it cannot be moved (a folder in its place, say), it stays where it is
+// and Save refuses to write.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +38,8 @@ class TinyPrefs {
   TinyPrefs& operator=(const TinyPrefs&) = delete;
 
   // Writes the file safely (the old file is replaced only by a complete new one), creating the
-  // preferences folder when it is missing. False when it could not be written; *whyNot tells why.
+  // preferences folder when it is missing. False when it could not be written, or must not be because
+  // an unreadable file is still in its place; *whyNot tells why.
   bool Save(std::string* whyNot = nullptr);
 
   // The stored value, else the key's default, else an empty value; never nil.
@@ -70,8 +77,12 @@ class TinyPrefs {
 
  private:
   void Load();
+  // Moves the file that could not be loaded out of the way, or else bars Save from replacing it.
+  void KeepAside(const std::string& trouble);
 
   std::unique_ptr<QuibbetDictionary<Quibbet>> dict_;
   std::unique_ptr<QuibbetDictionary<Quibbet>> defaults_;
   std::optional<FolderItem> fol_;
+  // Why Save must not write: an unreadable file that could not be moved aside. Empty when it may.
+  std::string saveRefused_;
 };

@@ -10,6 +10,7 @@
 #include "engine/XMLEntitiesConverter.h"
 #include "platform/TextEncoding.h"
 #include "quibbet/Quibbet.h"
+#include "../platform/support/LegacyText.h"
 #include "support/registry_fill.h"
 
 namespace {
@@ -28,18 +29,8 @@ BetterEncodingPtr E(const std::string& key) {
   if (key == "cp1252") return BES::Get(Encodings::WindowsLatin1());
   if (key == "macroman") return BES::Get(Encodings::MacRoman());
   if (key == "sjis") return BES::Item(BES::IndexOfBase(0xA01));
+  if (key == "cp1258") return BES::Get(Encodings::WindowsVietnamese());
   return BES::Get(String(key.c_str()));
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
 }
 
 class Pipeline : public testing::Test {
@@ -72,7 +63,7 @@ TEST_P(Conversions, ByteExact) {
   BetterConvResult result;
   result.Data = String(r.input);
   c.Convert(result);
-  EXPECT_EQ(Hex(result.Data.Bytes()), Hex(r.expected));
+  EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(r.expected));
   EXPECT_EQ(result.ErrMsg.ToUTF8(), r.error);
   EXPECT_EQ(result.HasError(), !r.error.empty());
   EXPECT_EQ(result.Replacements, r.replacements);
@@ -116,6 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"empty_between_forms_with_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, "", "\xEF\xBB\xBF", "", 0},
         Row{"bad_utf8_after_mark_with_mark", "UTF-8", "UTF-16", 0, 0, 1, B("\xEF\xBB\xBF" "a\xC3"), "\xFE\xFF",
             "The text is not valid UTF-8: there is bad data at byte position 5.", 0},
+        // Only a mark of the source's own width is a mark; any other start is text and is checked.
+        Row{"utf8_source_with_utf16_mark_is_invalid", "UTF-8", "UTF-16-LE", 0, 0, 0, "\xFF\xFE" "A", "",
+            "The text is not valid UTF-8: there is bad data at byte position 1.", 0},
+        Row{"utf16le_text_read_as_utf8_fails", "UTF-8", "UTF-16", 0, 0, 0, B("\xFF\xFE" "a\0"), "",
+            "The text is not valid UTF-8: there is bad data at byte position 1.", 0},
+        Row{"utf16le_mark_then_nul_keeps_the_nul", "UTF-16-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\0\0" "A\0"),
+            B("\0" "A"), "", 0},
+        Row{"utf16be_mark_then_nul_keeps_the_nul", "UTF-16", "UTF-32", 0, 0, 0, B("\xFE\xFF\0\0"), B("\0\0\0\0"),
+            "", 0},
+        Row{"utf16_source_with_utf8_mark_is_text", "UTF-16", "UTF-8", 0, 0, 0, B("\xEF\xBB\xBF\0"),
+            "\xEE\xBE\xBB\xEB\xBC\x80", "", 0},
+        Row{"utf32be_with_little_endian_mark", "UTF-32", "UTF-8", 0, 0, 0, B("\xFF\xFE\0\0\0\0\0a"), "a", "", 0},
+        Row{"utf32le_with_utf16_mark_is_text", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\x01\0"),
+            "\xF0\x9F\xBB\xBF", "", 0},  // U+1FEFF
+        Row{"utf32le_with_utf16_mark_above_unicode", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\x11\0"), "",
+            "The text is not valid UTF-32-LE: there is bad data at byte position 1.", 0},
+        Row{"utf8_second_mark_is_text", "UTF-8", "UTF-16-LE", 0, 0, 0, "\xEF\xBB\xBF\xEF\xBB\xBF" "a",
+            B("\xFF\xFE" "a\0"), "", 0},
         // The mark is still put in front after a failure.
         Row{"bad_text_leaves_only_the_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, B("a\0b"), "\xEF\xBB\xBF",
             "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0}),
@@ -144,9 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"nfc", "UTF-8", "UTF-16-LE", 0, 0, 3, "e\xCC\x81", B("\xE9\0"), "", 0},
         Row{"nfc_to_platform", "UTF-16", "latin1", 0, 0, 3, B("\0e\x03\x01"), "\xE9", "", 0},
         Row{"xml_references", "UTF-8", "UTF-16", 0, 0, 4, "&#xE9;&amp;&#65;", B("\0\xE9\0&\0A"), "", 0},
-        // The UTF-8 source is the pipeline's own UTF-8 entry, so its mark reaches the platform target, which
-        // cannot hold it: it is dropped and counted.
-        Row{"utf8_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xEF\xBB\xBF" "a", "a", "", 1},
+        // A platform target cannot carry a mark: the source's own mark goes, as it does from the other forms;
+        // a second one is text, which the target cannot hold.
+        // An invisible character the target cannot hold is replaced like any other.
+        Row{"zero_width_space_to_platform", "UTF-8", "cp1252", 0, 0, 0, "a\xE2\x80\x8B" "b", "a?b", "", 1},
+        // Decomposed first, the tone marks of Windows Vietnamese still follow a vowel it holds.
+        Row{"nfd_to_windows_vietnamese", "UTF-8", "cp1258", 0, 0, 2, "Vi\xE1\xBB\x87t", "Vi\xEA\xF2t", "", 0},
+        Row{"utf8_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xEF\xBB\xBF" "a", "a", "", 0},
+        Row{"utf8_second_mark_to_platform", "UTF-8", "latin1", 0, 0, 0, "\xEF\xBB\xBF\xEF\xBB\xBF" "a", "?a", "", 1},
+        Row{"utf16_second_mark_to_platform", "UTF-16-LE", "cp1252", 0, 0, 0, B("\xFF\xFE\xFF\xFE" "a\0"), "?a", "", 1},
+        Row{"utf8_only_a_mark_to_platform", "UTF-8", "latin1", 0, 0, 0, "\xEF\xBB\xBF", "", "Conversion to UTF-8 failed", 0},
+        Row{"utf8_mark_kept_for_same_entry", "UTF-8", "UTF-8", 0, 2, 0, "\xEF\xBB\xBF" "a\r", "\xEF\xBB\xBF" "a\n", "", 0},
+        Row{"utf16le_mark_then_nul_to_platform", "UTF-16-LE", "latin1", 0, 2, 0, B("\xFF\xFE\0\0" "A\0"),
+            B("\0" "A"), "", 0},
+        Row{"utf8_with_utf16_mark_to_platform", "UTF-8", "latin1", 0, 2, 0, "\xFF\xFE" "A", "",
+            "The text is not valid UTF-8: there is bad data at byte position 1.", 0},
         Row{"empty_platform_source", "latin1", "UTF-8", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
         Row{"empty_utf8_source", "UTF-8", "cp1252", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
         Row{"only_a_mark_after_utf16", "UTF-16-LE", "UTF-8", 0, 2, 0, "\xFF\xFE", "", "Conversion to UTF-8 failed", 0},
@@ -176,7 +197,7 @@ TEST_F(Pipeline, DefaultBytesOnBothRoads) {
     result.Data = String(c.line ? "pl\r\n" : "plain");
     conv.Convert(result);
     EXPECT_FALSE(result.HasError()) << result.ErrMsg.ToUTF8();
-    EXPECT_EQ(Hex(result.Data.Bytes()), Hex(c.expected)) << conv.Name().ToUTF8();
+    EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(c.expected)) << conv.Name().ToUTF8();
   }
   // Tagged text is converted from its own encoding.
   BetterConverter fromTagged(E("UTF-8"), E("UTF-16"));
@@ -184,7 +205,7 @@ TEST_F(Pipeline, DefaultBytesOnBothRoads) {
   BetterConvResult tagged;
   tagged.Data = String(B("\0p\0l"), Encodings::UTF16BE());
   fromTagged.Convert(tagged);
-  EXPECT_EQ(Hex(tagged.Data.Bytes()), Hex(B("\0p\0l")));
+  EXPECT_EQ(HexOf(tagged.Data.Bytes()), HexOf(B("\0p\0l")));
   // What the default encoding cannot hold is replaced, and counted.
   if (BES::SystemDefault() == Encodings::ASCII()) {
     BetterConverter conv(E("UTF-8"), E("UTF-16"));
@@ -244,7 +265,7 @@ TEST_F(Pipeline, XMLEntitiesAsSourceAndTarget) {
   result.Data = String("&#xE9;&lt;");
   BetterConverter(xml, E("UTF-16")).Convert(result);
   EXPECT_FALSE(result.HasError());
-  EXPECT_EQ(Hex(result.Data.Bytes()), Hex(B("\0\xE9\0<")));
+  EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(B("\0\xE9\0<")));
   BetterConverter(E("UTF-16"), xml).Convert(result);
   EXPECT_EQ(result.Data.Bytes(), "&#xE9;&#x3C;");
   EXPECT_EQ(result.Encodingg, xml);

@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <set>
 
 #include "../platform/support/TempFolder.h"
+#include "../platform/support/Watchdog.h"
 #include "helpers/DialogStuff.h"
 #include "platform/Reporter.h"
 #include "quibbet/Quibbet.h"
@@ -55,6 +57,7 @@ TEST(Data, ReadTellsEmptyFromUnreadable) {
   EXPECT_EQ(raw->Encoding(), Encodings::UTF8());
 
   ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);  // must not hang waiting for a writer
+  Watchdog guard(5, "Data of a named pipe without a writer");
   for (const char* name : {"missing", "dir", "pipe"}) {
     std::string why;
     EXPECT_FALSE(WHS::Data(FolderItem(t / name), -1, &why)) << name;
@@ -149,25 +152,61 @@ TEST(Data, WriteThroughALinkReplacesTheFileItPointsTo) {
 }
 
 TEST(Data, WriteNeverTouchesAFileNamedLikeItsTemporaryFile) {
-  TempFolder t;
-  TempFolder outside;
-  std::string sentinel = outside.Write("sentinel", "keep me");
-  // Every four-digit temporary name is taken: files, and links to a file outside.
-  for (int i = 0; i < 1000; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "a.txttemp%04d", i);
-    if (i % 100 == 0) {
-      ASSERT_EQ(::symlink(sentinel.c_str(), (t / name).c_str()), 0);
-    } else {
-      t.Write(name, name);
+  // Temporary names as they were once (the target's name, "temp", four digits) and as they are now.
+  for (const char* pattern : {"a.txttemp%04d", ".Tallowby-temp%04d"}) {
+    SCOPED_TRACE(pattern);
+    TempFolder t;
+    TempFolder outside;
+    std::string sentinel = outside.Write("sentinel", "keep me");
+    // Every four-digit temporary name is taken: files, and links to a file outside.
+    for (int i = 0; i < 1000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, pattern, i);
+      if (i % 100 == 0) {
+        ASSERT_EQ(::symlink(sentinel.c_str(), (t / name).c_str()), 0);
+      } else {
+        t.Write(name, name);
+      }
     }
+    t.Write("a.txt", "old");
+    EXPECT_TRUE(WHS::Data(FolderItem(t / "a.txt"), "text/plain", String("new")));
+    EXPECT_EQ(TempFolder::Read(t / "a.txt"), "new");
+    EXPECT_EQ(TempFolder::Read(sentinel), "keep me");
+    EXPECT_EQ(Names(t.Path()).size(), 1001u);
+    char first[32];
+    std::snprintf(first, sizeof first, pattern, 1);
+    EXPECT_EQ(TempFolder::Read(t / first), first);
   }
-  t.Write("a.txt", "old");
-  EXPECT_TRUE(WHS::Data(FolderItem(t / "a.txt"), "text/plain", String("new")));
-  EXPECT_EQ(TempFolder::Read(t / "a.txt"), "new");
-  EXPECT_EQ(TempFolder::Read(sentinel), "keep me");
-  EXPECT_EQ(Names(t.Path()).size(), 1001u);
-  EXPECT_EQ(TempFolder::Read(t / "a.txttemp0001"), "a.txttemp0001");
+}
+
+TEST(Data, WritesFilesWhoseNamesAreAsLongAsTheSystemAllows) {
+  TempFolder t;
+  const std::string accented = "\xC3\xA9";  // two bytes
+  struct Case {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"248 bytes", std::string(244, 'n') + ".txt"},
+      {"251 bytes", std::string(247, 'n') + ".his"},
+      {"255 bytes", std::string(251, 'n') + ".txt"},
+      {"255 bytes of two-byte letters and one more", [&] {
+         std::string s;
+         for (int i = 0; i < 127; ++i) s += accented;
+         return s + "x";
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GE(c.name.size(), 248u);
+    ASSERT_LE(c.name.size(), 255u);
+    std::string why;
+    // Once made new, once replaced.
+    EXPECT_TRUE(WHS::Data(FolderItem(t / c.name), "text/plain", String("first"), &why)) << why;
+    EXPECT_TRUE(WHS::Data(FolderItem(t / c.name), "text/plain", String("second"), &why)) << why;
+    EXPECT_EQ(TempFolder::Read(t / c.name), "second");
+    EXPECT_EQ(Names(t.Path()), std::set<std::string>{c.name});
+    ::unlink((t / c.name).c_str());
+  }
 }
 
 // ---- Paths ----
@@ -343,6 +382,80 @@ TEST(UltraDelete, DeletesTreesDeeperThanTheLongestPath) {
   ::close(fd);
   EXPECT_TRUE(WHS::UltraDelete(FolderItem(deep)));
   EXPECT_FALSE(TempFolder::Exists(deep));
+}
+
+TEST(UltraDelete, RefusesDotComponentsAndLeavesEverythingAround) {
+  TempFolder t;
+  t.Folder("P/target/sub");
+  t.Write("P/target/a.txt", "a");
+  t.Write("P/target/sub/b.txt", "b");
+  t.Folder("P/sentinel");
+  t.Write("P/sentinel/keep.txt", "keep");
+  t.Write("P/beside.txt", "beside");
+  t.Folder("Q/inner");
+  t.Write("Q/q.txt", "q");
+  const auto before = TempFolder::Tree(t.Path());
+  const std::string cases[] = {
+      "P/target/..", "P/target/../", "P/target/.", "P/./target", "P/target/sub/../..",
+      "P/target/../target", "Q/.", "Q/./", "Q/inner/..", "P/target/sub/.",
+  };
+  for (const std::string& rel : cases) {
+    SCOPED_TRACE(rel);
+    EXPECT_FALSE(WHS::UltraDelete(FolderItem(t / rel)));
+    EXPECT_FALSE(WHS::UltraDeleteSub(FolderItem(t / rel)));
+    ASSERT_EQ(TempFolder::Tree(t.Path()), before);
+  }
+  // Spelled plainly, the same folder goes and its neighbours stay.
+  EXPECT_TRUE(WHS::UltraDelete(FolderItem(t / "P/target")));
+  EXPECT_FALSE(TempFolder::Exists(t / "P/target"));
+  EXPECT_EQ(TempFolder::Read(t / "P/sentinel/keep.txt"), "keep");
+  EXPECT_EQ(TempFolder::Read(t / "P/beside.txt"), "beside");
+}
+
+TEST(UltraDelete, KnowsTheHomeFolderHoweverItIsSpelled) {
+  TempFolder t;
+  t.Folder("home/docs");
+  t.Write("home/docs/letter.txt", "dear");
+  ASSERT_EQ(::symlink(t.Path().c_str(), (t / "alias").c_str()), 0);
+  SpecialFolder::OverrideHome(t / "home");
+  RecordingReporter rec;
+  ScopedReporter scope(rec);
+  const auto before = TempFolder::Tree(t / "home");
+  for (const char* rel : {"home", "home/", "alias/home", "alias//home/"}) {
+    SCOPED_TRACE(rel);
+    EXPECT_FALSE(WHS::UltraDelete(FolderItem(t / rel)));
+    ASSERT_EQ(TempFolder::Tree(t / "home"), before);
+  }
+  EXPECT_EQ(rec.Count(Kind::Beep), 4);
+  // What it holds is not the home folder.
+  EXPECT_TRUE(WHS::UltraDelete(FolderItem(t / "alias/home/docs")));
+  EXPECT_FALSE(TempFolder::Exists(t / "home/docs"));
+  SpecialFolder::OverrideHome("/Users/ann");
+}
+
+// Runs in a child shut into a temporary folder (chroot), so that a delete that misses the root's
+// guard can only empty that folder.
+TEST(UltraDelete, NeverTheRootHoweverItIsSpelled) {
+  TempFolder t;
+  t.Folder("tmp");
+  t.Folder("keep/deeper");
+  t.Write("keep/deeper/file.txt", "kept");
+  const auto before = TempFolder::Tree(t.Path());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chroot(t.Path().c_str()) != 0 || ::chdir("/") != 0) ::_exit(77);
+    int refused = 0;
+    for (const char* path : {"/", "//", "/.", "/./", "/tmp/..", "/tmp/../.", "/keep/deeper/../.."})
+      refused += !WHS::UltraDelete(FolderItem(path));
+    ::_exit(refused == 7 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no chroot here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(TempFolder::Tree(t.Path()), before);
 }
 
 // ---- Message boxes and assertions ----

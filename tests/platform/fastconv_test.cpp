@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/TextEncoding.h"
+#include "support/LegacyText.h"
 
 namespace {
 
@@ -25,36 +26,6 @@ Converted Convert(TextConverter& conv, const std::string& in) {
   Converted c;
   c.bytes = conv.ConvertBytes(in, &c.replaced);
   return c;
-}
-
-// Every legacy encoding of the registry that ICU converts (the tables are made from ICU alone).
-std::vector<const TextEncoding*> Legacy() {
-  std::vector<const TextEncoding*> out;
-  for (uint32_t base = 0; base < 0x1000; ++base) {
-    const TextEncoding* e = GetTextEncoding(base);
-    if (e && base != 0x100 && !e->icuName.empty() && e->CanConvert()) out.push_back(e);
-  }
-  return out;
-}
-
-std::string Utf8Of(uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
 }
 
 class FastConv : public testing::TestWithParam<const TextEncoding*> {};

@@ -3,6 +3,8 @@
 #include "QtTestMain.h"
 
 #include "helpers/SpecialWindow.h"
+#include "helpers/WinErrList.h"
+#include "platform/FolderItem.h"
 #include "xml/TinyPrefs.h"
 
 namespace {
@@ -104,6 +106,27 @@ class AppTest : public QObject {
     QVERIFY(app->Prefs != nullptr);
     app->Prefs->ValueInt("apptest_value", 7);
     QCOMPARE(app->Prefs->ValueInt("apptest_value"), 7);
+  }
+
+  // A preferences file the store cannot understand is kept, and the feedback window says where.
+  void DamagedPreferencesAreKeptAndNamed() {
+    App* app = App::Instance();
+    app->Prefs.reset();
+    const std::string file = SpecialFolder::Preferences().Child("Tallowby.xml").Path();
+    const QByteArray damaged("<winfiles_types>\n<![CDATA[txt;html]]>\n");
+    {
+      QFile f(QString::fromStdString(file));
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QCOMPARE(f.write(damaged), damaged.size());
+    }
+    app->Event_Open();
+    QVERIFY(app->Prefs != nullptr);
+    WinErrList* feedback = WinErrList::Shared();
+    QVERIFY(feedback->isVisible());
+    QVERIFY(feedback->Text().contains(QString::fromStdString(file + ".bad")));
+    QFile kept(QString::fromStdString(file + ".bad"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
   }
 };
 

@@ -11,6 +11,7 @@
 #include "quibbet/Quibbet.h"
 #include "quibbet/QuibbetByteMap.h"
 #include "quibbet/QuibbetCharSet.h"
+#include "../platform/support/Watchdog.h"
 
 namespace {
 
@@ -285,6 +286,20 @@ TEST_F(QuibbetFile, ReadTellsUnreadableFromEmpty) {
   Quibbet dir = QuibbetOfFile(folder, &err);
   EXPECT_TRUE(dir.IsNil()) << "a folder where a file is expected cannot be read";
   EXPECT_NE(err, 0);
+}
+
+TEST_F(QuibbetFile, ReadOfANamedPipeReturnsAtOnceAsUnreadable) {
+  std::string pipe = dir_ + "/Tallowby.xml";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    int err = 0;
+    EXPECT_TRUE(QuibbetOfFile(device, &err).IsNil()) << device;
+    EXPECT_NE(err, 0) << device;
+  }
+  Watchdog guard(5, "QuibbetOfFile of a named pipe without a writer");
+  int err = 0;
+  EXPECT_TRUE(QuibbetOfFile(pipe, &err).IsNil());
+  EXPECT_EQ(err, EINVAL);
 }
 
 TEST_F(QuibbetFile, ReadKeepsAllBytes) {

@@ -71,6 +71,7 @@ TEST(TinyXMLException, PrefsStartEmptyWhenTheReaderFails) {
     TinyPrefs p{FolderItem(file)};
     for (int i = 0; i < 100; ++i) p.ValueData("k" + std::to_string(i), Quibbet("1"));
   }
+  { TinyPrefs warm{FolderItem(file)}; }  // what reading sets up once is set up before allocations fail
   RecordingReporter rec;
   ScopedReporter scope(rec);
   TinyXML::Parser();
@@ -85,6 +86,9 @@ TEST(TinyXMLException, PrefsStartEmptyWhenTheReaderFails) {
   TinyPrefs back{FolderItem(file)};
   EXPECT_EQ(back.ValueData("b"), "2");
   EXPECT_EQ(back.ValueData("k0"), "");
+  // The file the reader failed on was kept, whole.
+  EXPECT_EQ(TinyPrefs{FolderItem(file + ".bad")}.ValueData("k99"), "1");
+  std::remove((file + ".bad").c_str());
   std::remove(file.c_str());
   std::remove(tmpl);
 }

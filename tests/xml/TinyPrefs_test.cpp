@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "../platform/support/Watchdog.h"
 #include "platform/Reporter.h"
 
 namespace {
@@ -114,12 +117,130 @@ TEST_F(TinyPrefsTest, MissingOrDamagedFileGivesEmptyStore) {
     TinyPrefs p(File());
     EXPECT_EQ(p.ValueData("a"), "") << content;
   }
+  // Each damaged file was kept and named in the feedback window.
+  EXPECT_EQ(rec_.Count(RecordingReporter::Kind::Log), static_cast<int>(std::size(files)));
+  rec_.Clear();
   fs::remove(file_);
   TinyPrefs p(File());
   EXPECT_EQ(p.ValueInt("a"), 0);
   EXPECT_FALSE(p.ValueBool("a"));
   EXPECT_EQ(p.ValueColor("a"), (QuibbetColor{0, 0, 0}));
   EXPECT_TRUE(rec_.calls.empty());
+}
+
+TEST_F(TinyPrefsTest, EmptyOrBlankFileIsNoDamage) {
+  for (const char* content : {"", " \n\t\r\n"}) {
+    Write(content);
+    { TinyPrefs p(File()); }
+    EXPECT_EQ(Read(), "");
+    EXPECT_FALSE(fs::exists(file_ + ".bad"));
+  }
+  EXPECT_TRUE(rec_.calls.empty());
+}
+
+// What a file that could not be read or understood held stays on disk beside the new one, under a
+// name that no earlier kept file has, and the feedback window says where.
+TEST_F(TinyPrefsTest, UnreadableOrDamagedFileIsKeptAsideAndSaid) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // empty: a named pipe in place of the file
+  } cases[] = {
+      {"named pipe", ""},
+      {"entry cut short", "<winfiles_types>\n<![CDATA[txt;html]]>\n"},
+      {"end tag that does not match", "<a>1</b>"},
+      {"text and no element", "garbage > here"},
+      {"UTF-16 with a byte-order mark", std::string("\xFF\xFE<\0a\0>\0", 8)},
+  };
+  const std::string names[] = {"Tallowby.xml.bad", "Tallowby.xml.bad 2", "Tallowby.xml.bad 3",
+                               "Tallowby.xml.bad 4", "Tallowby.xml.bad 5"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    // A pipe left in place would hang the test's own reading and writing too.
+    Watchdog guard(5, c.what);
+    rec_.Clear();
+    if (c.bytes.empty()) {
+      ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    } else {
+      Write(c.bytes);
+    }
+    {
+      TinyPrefs p(File());
+      EXPECT_EQ(p.ValueData("a"), "");
+      p.ValueData("kept", Quibbet("yes"));
+    }
+    const std::string aside = dir_ + "/" + names[i];
+    if (c.bytes.empty()) {
+      EXPECT_TRUE(fs::is_fifo(aside));
+    } else {
+      std::ifstream in(aside, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    }
+    EXPECT_EQ(Read(), "<kept>\n<![CDATA[yes]]>\n</kept>\n");
+    ASSERT_EQ(rec_.Count(RecordingReporter::Kind::Log), 1);
+    const std::string said = rec_.Texts(RecordingReporter::Kind::Log)[0];
+    EXPECT_NE(said.find(file_), std::string::npos) << said;
+    EXPECT_NE(said.find(aside), std::string::npos) << said;
+    EXPECT_EQ(rec_.Count(RecordingReporter::Kind::Note), 0);
+  }
+  // Every file kept earlier is still there as it was.
+  EXPECT_TRUE(fs::is_fifo(dir_ + "/Tallowby.xml.bad"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6);
+}
+
+// A file that can be neither read nor moved aside is left alone, and nothing replaces it.
+TEST_F(TinyPrefsTest, DamagedFileThatCannotBeMovedIsNeverReplaced) {
+  const std::string folder = dir_ + "/prefs";
+  fs::create_directory(folder);
+  const std::string file = folder + "/Tallowby.xml";
+  std::ofstream(file, std::ios::binary) << "<a>cut short";
+  // Every name it would take for the kept file is taken.
+  std::ofstream(folder + "/Tallowby.xml.bad") << "earlier";
+  for (int n = 2; n <= 1000; ++n) std::ofstream(folder + "/Tallowby.xml.bad " + std::to_string(n)) << n;
+  {
+    TinyPrefs p{FolderItem(file)};
+    p.ValueData("a", Quibbet("new"));
+    std::string why;
+    EXPECT_FALSE(p.Save(&why));
+    EXPECT_FALSE(why.empty());
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<a>cut short");
+  std::ifstream earlier(folder + "/Tallowby.xml.bad", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1001);
+  EXPECT_EQ(rec_.Count(RecordingReporter::Kind::Log), 1);
+  // Saving is refused, and that is said when the store goes.
+  ASSERT_EQ(rec_.Count(RecordingReporter::Kind::Note), 1);
+  EXPECT_NE(rec_.Texts(RecordingReporter::Kind::Note)[0].find(file), std::string::npos);
+}
+
+// Mode 0000 keeps out everyone but root, so the load runs as another user in a child process.
+TEST_F(TinyPrefsTest, FileWithoutReadPermissionIsKeptAside) {
+  Write("<a>\n<![CDATA[precious]]>\n</a>\n");
+  ASSERT_EQ(chmod(file_.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    RecordingReporter rec;
+    ScopedReporter scope(rec);
+    {
+      TinyPrefs p(File());
+      p.ValueData("b", Quibbet("2"));
+    }
+    _exit(rec.Count(RecordingReporter::Kind::Log) == 1 && rec.Count(RecordingReporter::Kind::Note) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as another user here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(chmod((file_ + ".bad").c_str(), 0600), 0);
+  std::ifstream in(file_ + ".bad", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<a>\n<![CDATA[precious]]>\n</a>\n");
+  EXPECT_EQ(Read(), "<b>\n<![CDATA[2]]>\n</b>\n");
 }
 
 TEST_F(TinyPrefsTest, ReadsHandWrittenFiles) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -47,6 +48,19 @@ class TempFolder {
   static bool Exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
+  }
+  // Everything under the folder, by path relative to it: a file's contents, "<folder>" or "<link>",
+  // so that a test can tell that nothing in a tree changed.
+  static std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    namespace fs = std::filesystem;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string rel = fs::relative(it->path(), folder).string();
+      if (it->is_symlink()) out[rel] = "<link>";
+      else if (it->is_directory()) out[rel] = "<folder>";
+      else out[rel] = Read(it->path().string());
+    }
+    return out;
   }
 
  private:

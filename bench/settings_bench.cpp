@@ -1,0 +1,96 @@
+// The settings window's preview recomputation (UpdateSelection: the conversion, the round trip into UTF-8,
+// the byte map, the line-ending analysis, the count and setting the pane's text) beside the bare engine
+// conversion of the same text, on a 10,000-byte preview as the batch window passes it and on an 8 MiB
+// text as the clipboard action may. The text is French in Windows Latin1, converted to UTF-8.
+//
+// The ratio that counts: Window/<size> over Engine/<size>, CPU time.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <string>
+
+#include "bench_util.h"
+#include "engine/BetterConvResult.h"
+#include "engine/BetterConverter.h"
+#include "engine/BetterEncodingStuff.h"
+#include "helpers/BlarghField.h"
+#include "helpers/XButton.h"
+#include "platform/FolderItem.h"
+#include "platform/String.h"
+#include "platform/TextEncoding.h"
+#include "settings/WinSettings.h"
+
+namespace {
+
+// The window with the two steps of a use that GetConverter runs around its modal run, made reachable.
+class BenchSettings : public WinSettings {
+ public:
+  BenchSettings() = default;
+  using WinSettings::SetPreview;
+  using WinSettings::UpdateSelection;
+};
+
+BenchSettings* window = nullptr;
+
+const String& Text(int64_t bytes) {
+  static String small, large;
+  String& s = bytes <= 10000 ? small : large;
+  if (s.IsEmpty()) {
+    const std::string utf8 = bench::SyntheticText("fr", static_cast<size_t>(bytes) * 11 / 10);
+    std::string latin1 = String::FromUTF8(utf8).ConvertEncoding(Encodings::WindowsLatin1()).Bytes();
+    latin1.resize(static_cast<size_t>(bytes));
+    s = String(latin1, nullptr);
+  }
+  return s;
+}
+
+BetterEncodingPtr From() { return BetterEncodingStuff::Get(Encodings::WindowsLatin1()); }
+
+void Window(benchmark::State& state) {
+  const String& text = Text(state.range(0));
+  window->Init();
+  window->Result->pFrom = From();
+  window->Result->pTo = BetterEncodingStuff::UTF8();
+  window->SetPreview(text, false);
+  for (auto _ : state) {
+    window->UpdateSelection();
+    benchmark::DoNotOptimize(window->data->Data.LenB());
+  }
+  if (window->data->HasError() || !window->pbOK->isEnabled()) state.SkipWithError("the preview failed");
+  state.SetBytesProcessed(state.iterations() * text.LenB());
+}
+
+void Engine(benchmark::State& state) {
+  const String& text = Text(state.range(0));
+  BetterConverter c(From(), BetterEncodingStuff::UTF8());
+  for (auto _ : state) {
+    BetterConvResult r;
+    r.Data = text;
+    c.Convert(r);
+    benchmark::DoNotOptimize(r.Data.LenB());
+  }
+  state.SetBytesProcessed(state.iterations() * text.LenB());
+}
+
+BENCHMARK(Engine)->Arg(10000)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Window)->Arg(10000)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QTemporaryDir config, appFolder;
+  setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+  SpecialFolder::OverrideApplicationFolder(appFolder.path().toStdString());
+  QApplication app(argc, argv);
+  window = SpecialWindow::Make<BenchSettings>();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete window;
+  return 0;
+}

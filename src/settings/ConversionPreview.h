@@ -1,0 +1,45 @@
+#pragma once
+// The text work behind the settings window, without widgets: the preview of a conversion as the pane
+// shows it, the line-ending verdict, the history file's format and the custom encoding files.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/BetterConvResult.h"
+#include "engine/BetterConverter.h"
+#include "platform/FolderItem.h"
+#include "platform/String.h"
+#include "quibbet/QuibbetByteMap.h"
+
+namespace ConversionPreview {
+
+// Maps bytes 0 to 31 to a blank, except TAB, LF and CR.
+QuibbetByteMap MakeRemoveLowBytes();
+
+// Converts the preview with the settings into data, which must be fresh or reused from the last call.
+// False when the conversion failed (data.ErrMsg tells why). Otherwise, with roundTrip, the converted
+// text is converted back into UTF-8 (a failure there shows what is left), control bytes become blanks
+// through the map, and a partial preview gets a line ending and "<end of preview>". data.Data is then
+// tagged with its encoding, so it reads right whatever the target is.
+bool Make(const BetterConverter& settings, const String& preview, bool partial, bool roundTrip,
+          const QuibbetByteMap& removeLowBytes, BetterConvResult& data);
+
+// What the window says about a line-ending kind of LineTypeDetector; nullopt for an unknown kind.
+std::optional<std::string> LinesText(int32_t kind);
+
+// The history file's rows: every field before a CR, the part after the last CR left out.
+std::vector<std::string> HistoryRows(std::string_view fileText);
+// Each row followed by one CR.
+std::string HistoryFileText(const std::vector<std::string>& rows);
+
+struct CustomEncodingFile {
+  FolderItem file;
+  std::string name;  // the file name less its ".enc"
+};
+// The items of the folder whose name ends in ".enc" exactly (lower case), last item first; none when
+// the folder is missing or is not a folder.
+std::vector<CustomEncodingFile> CustomEncodingFiles(const FolderItem& folder);
+
+}  // namespace ConversionPreview

@@ -1,0 +1,600 @@
+#include "settings/WinSettings.h"
+
+#include "engine/BetterEncodingStuff.h"
+#include "engine/BuiltInEncodings.h"
+#include "engine/LineTypeDetector.h"
+#include "engine/TextEncodeByScript.h"
+#include "engine/UTFGuesser.h"
+#include "helpers/BlarghField.h"
+#include "helpers/InterfaceStuff.h"
+#include "helpers/WenlosHandyStuff.h"
+#include "helpers/WenlosHandyStuffQt.h"
+#include "helpers/XButton.h"
+#include "platform/Reporter.h"
+#include "quibbet/Quibbet.h"
+#include "settings/ConversionPreview.h"
+#include "settings/UpDownArrows.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+
+namespace {
+
+// The design's sizes are points of 1/72 inch on a 72 dpi screen, so one point is one pixel: taken as
+// pixels, the texts fit the controls they were measured for.
+QFont DesignFont(int points) {
+  QFont f = SpecialWindow::SystemFont(points);
+  f.setPixelSize(points);
+  return f;
+}
+
+QLabel* MakeLabel(const QString& text, Qt::Alignment align) {
+  auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
+  l->setTextInteractionFlags(Qt::NoTextInteraction);
+  l->setAlignment(align | Qt::AlignVCenter);
+  l->setFont(DesignFont(10));
+  l->setAutoFillBackground(true);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, Qt::black);
+  l->setPalette(pal);
+  return l;
+}
+
+QComboBox* MakePopup() {
+  auto* p = new QComboBox();
+  p->setFont(DesignFont(12));
+  p->setMaxVisibleItems(30);
+  return p;
+}
+
+bool IsSeparatorRow(const QComboBox* pm, int row) {
+  return pm->itemData(row, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
+}
+
+// The text for the pane, and its number of characters (a surrogate pair is one). Building a paragraph of
+// the pane's document costs far more than a character, so the line breaks inside a run of lines become
+// line separators and the document holds one paragraph per few thousand characters instead of one per
+// line; the pane shows the same lines, and its plain text gives a line break for either. CR LF, like a
+// lone CR or LF, is one break, as the pane would take it.
+QString PaneText(const String& text, int64_t* count) {
+  QString out = ToQString(text);
+  constexpr qsizetype kParagraph = 4096;
+  QChar* const begin = out.data();
+  const qsizetype n = out.size();
+  qsizetype w = 0;
+  qsizetype lastBreak = 0;
+  int64_t lows = 0;
+  for (qsizetype r = 0; r < n; ++r) {
+    const char16_t c = begin[r].unicode();
+    if (c > u'\r') {
+      if (QChar::isLowSurrogate(c)) ++lows;
+      begin[w++] = c;
+      continue;
+    }
+    if (c != u'\n' && c != u'\r') {
+      begin[w++] = c;
+      continue;
+    }
+    if (c == u'\r' && r + 1 < n && begin[r + 1].unicode() == u'\n') {
+      ++r;  // still two characters in the count
+    }
+    if (w - lastBreak >= std::min(kParagraph, w / 8)) {
+      begin[w++] = u'\n';
+      lastBreak = w;
+    } else {
+      begin[w++] = QChar::LineSeparator;
+    }
+  }
+  *count = static_cast<int64_t>(n) - lows;
+  out.truncate(w);
+  return out;
+}
+
+}  // namespace
+
+WinSettings* WinSettings::Shared() {
+  static QPointer<WinSettings> shared;
+  if (shared.isNull()) shared = Make<WinSettings>();
+  return shared.data();
+}
+
+WinSettings::WinSettings() {
+  // The shared instance lives for the run; closing it at quit must not delete it under a modal run.
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+WinSettings::~WinSettings() = default;
+
+void WinSettings::Layout() {
+  setWindowTitle("Conversion Settings");
+  SetContentSize(528, 454);
+  SetContentLimits(528, 250, 32000, 32000);
+  SetFrame(Frame::MovableModal, false, false, false);
+  SetResizable(true);
+  SetVisibleOnOpen(false);
+}
+
+void WinSettings::CreateControls() { _CreateControls0(); }
+
+void WinSettings::_CreateControls0() {
+  const Qt::Alignment right = Qt::AlignRight;
+  StaticText1 = MakeLabel("History:", right);
+  StaticText1->setObjectName("StaticText1");
+  Place(StaticText1, -1, 398, 63, 20, LockBottom);
+
+  pmHistory = MakePopup();
+  pmHistory->setObjectName("pmHistory");
+  Place(pmHistory, 67, 398, 453, 20, LockLeft | LockRight | LockBottom);
+  connect(pmHistory, &QComboBox::currentIndexChanged, this, [this] { pmHistory_Change(); });
+
+  StaticText2 = MakeLabel("Convert:", right);
+  StaticText2->setObjectName("StaticText2");
+  Place(StaticText2, -1, 368, 63, 20, LockBottom);
+
+  StaticText3 = MakeLabel("To:", right);
+  StaticText3->setObjectName("StaticText3");
+  Place(StaticText3, 263, 368, 63, 20, LockBottom);
+
+  pbOK = new XButton("OK");
+  pbOK->setObjectName("pbOK");
+  pbOK->setFont(DesignFont(12));
+  Place(pbOK, 441, 425, 69, 20, LockRight | LockBottom);
+  pbOK->setDefault(true);
+  pbOK->setEnabled(false);
+  connect(pbOK, &QPushButton::clicked, this, [this] { pbOK_Action(); });
+
+  pbCancel = new XButton("Cancel");
+  pbCancel->setObjectName("pbCancel");
+  pbCancel->setFont(DesignFont(12));
+  Place(pbCancel, 364, 425, 69, 20, LockRight | LockBottom);
+  connect(pbCancel, &QPushButton::clicked, this, [this] { pbCancel_Action(); });
+
+  efView = new BlarghField();
+  efView->setObjectName("efView");
+  Place(efView, 6, 19, 517, 285, LockAll);
+  efView->setReadOnly(true);
+  efView->setUndoRedoEnabled(false);
+  efView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  efView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  efView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  efView->setFrameShape(QFrame::StyledPanel);
+  efView->setAttribute(Qt::WA_MacShowFocusRect, false);
+  efView->setTabChangesFocus(true);
+  efView->setFont(DesignFont(12));
+  {
+    QPalette pal = efView->palette();
+    pal.setColor(QPalette::Text, Qt::black);
+    pal.setColor(QPalette::Base, Qt::white);
+    efView->setPalette(pal);
+  }
+  BlarghField* field = efView;
+  field->AddMenuHandler("editselectAll", [field] { return field->_editselectAll_Action(); });
+  connect(efView, &BlarghField::Open, this, [this] { efView_Open(); });
+
+  cbTo = MakePopup();
+  cbTo->setObjectName("cbTo");
+  Place(cbTo, 330, 370, 190, 20, LockLeft | LockRight | LockBottom);
+  connect(cbTo, &QComboBox::currentIndexChanged, this, [this] { cbTo_Change(); });
+
+  cbFrom = MakePopup();
+  cbFrom->setObjectName("cbFrom");
+  Place(cbFrom, 67, 370, 190, 20, LockBottom);
+  connect(cbFrom, &QComboBox::currentIndexChanged, this, [this] { cbFrom_Change(); });
+
+  stPreviewExplain =
+      MakeLabel("Preview of converted result. If it looks wrong, fix the settings or Cancel.", Qt::AlignLeft);
+  stPreviewExplain->setObjectName("stPreviewExplain");
+  Place(stPreviewExplain, 6, 2, 403, 16, LockLeft);
+
+  pmPre = MakePopup();
+  pmPre->setObjectName("pmPre");
+  pmPre->addItem("<none>");
+  Place(pmPre, 67, 342, 190, 20, LockBottom);
+  OnControlOpen(pmPre, [this] { pmPre_Open(); });
+  connect(pmPre, &QComboBox::currentIndexChanged, this, [this] { pmPre_Change(); });
+
+  StaticText4 = MakeLabel("Preprocess:", right);
+  StaticText4->setObjectName("StaticText4");
+  Place(StaticText4, -1, 341, 63, 20, LockBottom);
+
+  pmPost = MakePopup();
+  pmPost->setObjectName("pmPost");
+  pmPost->addItem("<none>");
+  Place(pmPost, 331, 342, 190, 20, LockLeft | LockRight | LockBottom);
+  OnControlOpen(pmPost, [this] { pmPost_Open(); });
+  connect(pmPost, &QComboBox::currentIndexChanged, this, [this] { pmPost_Change(); });
+
+  StaticText5 = MakeLabel("Postprocess:", right);
+  StaticText5->setObjectName("StaticText5");
+  Place(StaticText5, 263, 341, 63, 20, LockBottom);
+
+  stStatus = MakeLabel(QString(), Qt::AlignLeft);
+  stStatus->setObjectName("stStatus");
+  Place(stStatus, 6, 427, 346, 20, LockLeft | LockBottom);
+
+  StaticText6 = MakeLabel("Line Conversion:", right);
+  StaticText6->setObjectName("StaticText6");
+  Place(StaticText6, 238, 313, 88, 20, LockBottom);
+
+  pmLines = MakePopup();
+  pmLines->setObjectName("pmLines");
+  pmLines->addItem("<none>");
+  Place(pmLines, 331, 314, 190, 20, LockLeft | LockRight | LockBottom);
+  OnControlOpen(pmLines, [this] { pmLines_Open(); });
+  connect(pmLines, &QComboBox::currentIndexChanged, this, [this] { pmLines_Change(); });
+
+  stLines = MakeLabel(QString(), Qt::AlignLeft);
+  stLines->setObjectName("stLines");
+  Place(stLines, 6, 313, 232, 20, LockBottom);
+
+  laConvert = new UpDownArrows();
+  laConvert->setObjectName("laConvert");
+  Place(laConvert, 264, 367, 16, 24, LockBottom);
+  connect(laConvert, &UpDownArrows::Up, this, [this] { laConvert_Up(); });
+  connect(laConvert, &UpDownArrows::Down, this, [this] { laConvert_Down(); });
+
+  stCharCount = MakeLabel(QString(), Qt::AlignRight);
+  stCharCount->setObjectName("stCharCount");
+  Place(stCharCount, 415, 2, 108, 16, LockNone);
+
+  ckRoundTrip = new QCheckBox("Preview in UTF-8");
+  ckRoundTrip->setObjectName("ckRoundTrip");
+  ckRoundTrip->setFont(DesignFont(10));
+  ckRoundTrip->setChecked(true);
+  Place(ckRoundTrip, 528, 1, 131, 18, LockLeft | LockTop);
+  connect(ckRoundTrip, &QCheckBox::clicked, this, [this] { ckRoundTrip_Action(); });
+
+  // Without a dialog of Qt's own, the window gives its buttons their keys itself.
+  auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(cancelKey, &QShortcut::activated, pbCancel, &QPushButton::click);
+  for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+    auto* okKey = new QShortcut(QKeySequence(key), this);
+    connect(okKey, &QShortcut::activated, pbOK, &QPushButton::click);
+  }
+}
+
+void WinSettings::Event_Open() {
+  Init();
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveHistoryAtQuit(); });
+}
+
+// ---- The dialog ----
+
+std::shared_ptr<BetterConverter> WinSettings::GetConverter(BetterEncodingPtr enc, const String& preview, bool partial,
+                                                           const String& fileName) {
+  if (modalLoop_ != nullptr) return nullptr;  // already asking
+  Init();
+  const String bytes(preview.Bytes(), nullptr);
+  WenlosHandyStuff::Assert(bytes, "GetConverter needs a Preview to work!!");
+  IgnoreUpdateSel = true;
+  InterfaceStuff::StrongIndex(pmHistory, pmHistory->count() - 1);
+  pmHistory->setEnabled(pmHistory->count() > 0);
+  if (enc) {
+    InterfaceStuff::SetText(cbFrom, ToQString(enc->Name()));
+    if (cbFrom->currentIndex() < 0) InterfaceStuff::StrongIndex(cbFrom, BetterEncodingStuff::IndexOf(enc));
+    stStatus->setText(QStringLiteral("The text is: ") + ToQString(enc->Name()));
+  } else {
+    AnalyseUTF(bytes);
+  }
+  if (cbFrom->currentIndex() < 0) {
+    pmPre->setCurrentIndex(0);
+    const TextEncoding* def = BetterEncodingStuff::SystemDefault();
+    int32_t i = BetterEncodingStuff::IndexOf(def);
+    if (i < 0 && def != nullptr) i = BetterEncodingStuff::IndexOfBase(static_cast<int32_t>(def->base));
+    InterfaceStuff::StrongIndex(cbFrom, i);
+  }
+  if (cbTo->currentIndex() < 0 || !Result->pTo) {
+    pmPre->setCurrentIndex(0);
+    InterfaceStuff::SetText(cbTo, "UTF-8");
+  }
+  MatchResultToPopups();
+  IgnoreUpdateSel = false;
+  SetPreview(bytes, partial);
+  UpdateSelection();
+  setWindowTitle(fileName.IsEmpty() ? QStringLiteral("Conversion Settings")
+                                    : QStringLiteral("Conversion Settings - ") + ToQString(fileName));
+  show();
+  if (isVisible()) {
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    modalLoop_ = nullptr;
+  }
+  return FinishOff();
+}
+
+void WinSettings::Init() {
+  Result = std::make_shared<BetterConverter>();
+  if (!RemoveLowBytes) {
+    BuildEncodings();
+    BuildUI();
+    InitHistory();
+    RemoveLowBytes = ConversionPreview::MakeRemoveLowBytes();
+  }
+}
+
+std::shared_ptr<BetterConverter> WinSettings::FinishOff() {
+  AddToHistory();
+  Preview = String();
+  data.reset();
+  std::shared_ptr<BetterConverter> r = std::move(Result);
+  Result = nullptr;
+  return r;
+}
+
+void WinSettings::MatchResultToPopups() {
+  if (!Result) return;
+  if (cbFrom->currentIndex() >= 0) Result->pFrom = BetterEncodingStuff::Item(cbFrom->currentIndex());
+  if (cbTo->currentIndex() >= 0) Result->pTo = BetterEncodingStuff::Item(cbTo->currentIndex());
+  if (pmPre->currentIndex() >= 0) Result->PreProcessType = pmPre->currentIndex();
+  if (pmPost->currentIndex() >= 0) Result->PostProcessType = pmPost->currentIndex();
+  if (pmLines->currentIndex() >= 0) Result->LineProcessType = pmLines->currentIndex();
+}
+
+void WinSettings::EndModal() {
+  hide();
+  if (modalLoop_ != nullptr) modalLoop_->exit(0);
+}
+
+void WinSettings::hideEvent(QHideEvent* event) {
+  SpecialWindow::hideEvent(event);
+  if (!event->spontaneous() && modalLoop_ != nullptr) modalLoop_->exit(0);
+}
+
+bool WinSettings::Event_CancelClose(bool appQuitting) {
+  // The window manager's close and a quit during the modal run both act as Cancel.
+  if (isVisible()) pbCancel_Action();
+  if (!appQuitting) return true;  // stays, hidden, for the next use
+  SaveHistoryAtQuit();
+  return false;
+}
+
+// ---- Control handlers ----
+
+void WinSettings::pmHistory_Change() {
+  const int row = pmHistory->currentIndex();
+  if (row < 0 || !Result) return;
+  Result->SetName(ToString(pmHistory->itemText(row)));
+  pmHistory->setCurrentIndex(-1);
+  PMTrySelectEncoding(cbTo, Result->pTo);
+  PMTrySelectEncoding(cbFrom, Result->pFrom);
+  const int32_t pre = Result->PreProcessType;
+  const int32_t post = Result->PostProcessType;
+  const int32_t lines = Result->LineProcessType;
+  pmPre->setCurrentIndex(pre);
+  pmPost->setCurrentIndex(post);
+  pmLines->setCurrentIndex(lines);
+}
+
+void WinSettings::pbOK_Action() { EndModal(); }
+
+void WinSettings::pbCancel_Action() {
+  Result = nullptr;
+  EndModal();
+}
+
+void WinSettings::efView_Open() {}
+
+void WinSettings::cbTo_Change() {
+  const int row = cbTo->currentIndex();
+  if (row < 0 || !Result) return;
+  Result->pTo = BetterEncodingStuff::Item(row);
+  UpdateSelection();
+}
+
+void WinSettings::cbFrom_Change() {
+  const int row = cbFrom->currentIndex();
+  if (row < 0 || !Result) return;
+  Result->pFrom = BetterEncodingStuff::Item(row);
+  UpdateSelection();
+}
+
+void WinSettings::AddProcessRows(QComboBox* pm, String (*name)(int32_t)) {
+  const QSignalBlocker quiet(pm);
+  for (int32_t kind = 1; kind <= 3; ++kind) pm->addItem(ToQString(name(kind)));
+  pm->setCurrentIndex(0);
+}
+
+void WinSettings::pmPre_Open() { AddProcessRows(pmPre, &BetterConverter::PreProcessName); }
+void WinSettings::pmPost_Open() { AddProcessRows(pmPost, &BetterConverter::PostProcessName); }
+void WinSettings::pmLines_Open() { AddProcessRows(pmLines, &BetterConverter::LineProcessName); }
+
+// A processing pop-up that changes to no row (a kind it does not offer) leaves Result as it is.
+void WinSettings::pmPre_Change() {
+  if (pmPre->currentIndex() < 0 || !Result) return;
+  Result->PreProcessType = pmPre->currentIndex();
+  UpdateSelection();
+}
+
+void WinSettings::pmPost_Change() {
+  if (pmPost->currentIndex() < 0 || !Result) return;
+  Result->PostProcessType = pmPost->currentIndex();
+  UpdateSelection();
+}
+
+void WinSettings::pmLines_Change() {
+  if (pmLines->currentIndex() < 0 || !Result) return;
+  Result->LineProcessType = pmLines->currentIndex();
+  UpdateSelection();
+}
+
+void WinSettings::laConvert_Up() {
+  int32_t i = cbFrom->currentIndex() - 1;
+  while (i >= 0 && BetterEncodingStuff::Item(i) == nullptr) --i;
+  if (i >= 0) cbFrom->setCurrentIndex(i);
+}
+
+void WinSettings::laConvert_Down() {
+  const int32_t last = BetterEncodingStuff::Count();
+  int32_t i = cbFrom->currentIndex() + 1;
+  while (i <= last && BetterEncodingStuff::Item(i) == nullptr) ++i;
+  if (i <= last) cbFrom->setCurrentIndex(i);
+}
+
+void WinSettings::ckRoundTrip_Action() { UpdateSelection(); }
+
+void WinSettings::PMTrySelectEncoding(QComboBox* pm, const BetterEncodingPtr& enc) {
+  const int32_t i = BetterEncodingStuff::IndexOf(enc);
+  // An entry without a row here (the automatic entry as a target) leaves the pop-up as it is.
+  if (i >= 0 && i < pm->count()) pm->setCurrentIndex(i);
+}
+
+// ---- Offered encodings ----
+
+void WinSettings::BuildEncodings() {
+  if (BetterEncodingStuff::Count() >= 0) return;
+  BetterEncodingStuff::AddBuiltIn();
+  BuildCustomEncodings();
+  BetterEncodingStuff::AddSep();
+  BetterEncodingStuff::AddAutomatic();
+}
+
+void WinSettings::BuildCustomEncodings() {
+  const FolderItem folder = SpecialFolder::ApplicationFolder().Child("Encodings");
+  for (const ConversionPreview::CustomEncodingFile& f : ConversionPreview::CustomEncodingFiles(folder)) {
+    std::optional<String> script = WenlosHandyStuff::Data(f.file, -1);
+    BuildOneCustomEncoding(script ? *script : String(), String(f.name, Encodings::UTF8()));
+  }
+}
+
+void WinSettings::BuildOneCustomEncoding(const String& script, const String& name) {
+  auto t = std::make_shared<TextEncodeByScript>(Quibbet(script.Bytes(), 0, false), name);
+  if (!t->Valid()) return;
+  if (!CustomEncSep) {
+    BetterEncodingStuff::AddSep();
+    CustomEncSep = true;
+  }
+  BetterEncodingStuff::Add(std::make_shared<BetterEncoding>(t));
+}
+
+void WinSettings::BuildUI() {
+  const QSignalBlocker quietFrom(cbFrom);
+  const QSignalBlocker quietTo(cbTo);
+  cbFrom->clear();
+  cbTo->clear();
+  for (const BetterEncodingPtr& e : BetterEncodingStuff::encs()) {
+    if (e == nullptr) {
+      cbFrom->insertSeparator(cbFrom->count());
+      cbTo->insertSeparator(cbTo->count());
+    } else {
+      const QString name = ToQString(e->Name());
+      cbFrom->addItem(name);
+      if (!e->IsAutomatic()) cbTo->addItem(name);
+    }
+  }
+  while (cbTo->count() > 0 && IsSeparatorRow(cbTo, cbTo->count() - 1)) cbTo->removeItem(cbTo->count() - 1);
+  cbFrom->setCurrentIndex(-1);
+  cbTo->setCurrentIndex(-1);
+}
+
+// ---- History ----
+
+FolderItem WinSettings::HistoryFile() const { return SpecialFolder::Preferences().Child("Tallowby.his"); }
+
+void WinSettings::InitHistory() {
+  std::optional<String> text = WenlosHandyStuff::Data(HistoryFile(), -1);
+  {
+    const QSignalBlocker quiet(pmHistory);
+    if (text) {
+      for (const std::string& row : ConversionPreview::HistoryRows(text->View())) {
+        const QString name = ToQString(std::string_view(row));
+        if (InterfaceStuff::IndexOf(pmHistory, name) < 0) pmHistory->addItem(name);
+      }
+    }
+    pmHistory->setCurrentIndex(-1);
+  }
+  pmHistory->setCurrentIndex(pmHistory->count() - 1);
+}
+
+void WinSettings::AddToHistory() {
+  if (!Result) return;
+  const QString name = ToQString(Result->Name());
+  const QSignalBlocker quiet(pmHistory);
+  const int32_t d = InterfaceStuff::IndexOf(pmHistory, name);
+  pmHistory->addItem(name);
+  if (d >= 0) pmHistory->removeItem(d);
+  while (pmHistory->count() > 8) pmHistory->removeItem(0);
+  pmHistory->setCurrentIndex(-1);
+}
+
+void WinSettings::SaveHistory() {
+  std::vector<std::string> rows;
+  for (int i = 0; i < pmHistory->count(); ++i) {
+    const QByteArray row = pmHistory->itemText(i).toUtf8();
+    rows.emplace_back(row.constData(), static_cast<size_t>(row.size()));
+  }
+  std::string whyNot;
+  if (!WenlosHandyStuff::Data(HistoryFile(), "text/plain",
+                              String(ConversionPreview::HistoryFileText(rows), Encodings::UTF8()), &whyNot)) {
+    WenlosHandyStuff::BeepBox(Quibbet("The conversion history could not be saved: " + whyNot));
+  }
+}
+
+void WinSettings::SaveHistoryAtQuit() {
+  if (savedAtQuit_) return;
+  savedAtQuit_ = true;
+  SaveHistory();
+}
+
+// ---- Preview ----
+
+void WinSettings::SetPreview(const String& s, bool partial) {
+  Preview = s;
+  linesKind_.reset();
+  data = std::make_unique<BetterConvResult>();
+  PreviewWasPartial = partial;
+}
+
+void WinSettings::UpdateSelection() {
+  if (!data || IgnoreUpdateSel || !Result) return;
+  pbOK->setEnabled(Result->CanConvert());
+  int64_t count = 0;
+  if (!pbOK->isEnabled()) {
+    efView->setPlainText(PaneText(Preview, &count));
+    return;
+  }
+  AnalyseLines(Preview);
+  stCharCount->clear();
+  if (!ConversionPreview::Make(*Result, Preview, PreviewWasPartial, ckRoundTrip->isChecked(), *RemoveLowBytes,
+                               *data)) {
+    stLines->clear();
+    efView->setPlainText(QStringLiteral("<") + ToQString(data->ErrMsg) + QStringLiteral(">") +
+                         ToQString(EndOfLine) + QStringLiteral("<Error in conversion>"));
+    pbOK->setEnabled(false);
+    CurrentReporter().Beep();
+    return;
+  }
+  efView->setPlainText(PaneText(data->Data, &count));
+  stCharCount->setText(QStringLiteral(": ") + QString::number(count) + QStringLiteral(" chars"));
+}
+
+void WinSettings::AnalyseUTF(const String& s) {
+  UTFGuesser guesser(Quibbet(s.Bytes(), 0, false), true, false);
+  stStatus->setText(ToQString(guesser.Guess()));
+  if (guesser.e.UTF() != 0) {
+    cbFrom->setCurrentIndex(BetterEncodingStuff::IndexOf(guesser.Encoding()));
+  } else {
+    stStatus->clear();
+  }
+}
+
+void WinSettings::AnalyseLines(const String& s) {
+  if (!LineDetector) LineDetector = std::make_unique<LineTypeDetector>();
+  // Every recomputation of one use analyses the same preview: the first one's answer stands.
+  if (!linesKind_) linesKind_ = LineDetector->Detect(Quibbet(s.Bytes(), 0, false));
+  const std::optional<std::string> text = ConversionPreview::LinesText(*linesKind_);
+  if (text) stLines->setText(ToQString(std::string_view(*text)));
+  else WenlosHandyStuff::Assert(false, "Should never come here!");
+}

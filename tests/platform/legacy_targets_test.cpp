@@ -1,0 +1,305 @@
+// Writing into legacy encodings: what becomes of characters the target does not hold (the substitute,
+// counted once, for every one of them; the same character under another code where the target has
+// one), the shift sequences of HZ, and the tone marks of Windows Vietnamese. Bytes are exact.
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+#include <unicode/uset.h>
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/TextEncoding.h"
+#include "support/LegacyText.h"
+
+namespace {
+
+const TextEncoding* ShiftJIS() { return GetTextEncoding(0xA01); }
+const TextEncoding* EucJP() { return GetTextEncoding(0x920); }
+const TextEncoding* Iso2022JP() { return GetTextEncoding(0x820); }
+const TextEncoding* Hz() { return GetTextEncoding(0xA05); }
+const TextEncoding* GBK() { return GetTextEncoding(0x631); }
+const TextEncoding* EucKR() { return GetTextEncoding(0x940); }
+const TextEncoding* Big5() { return Encodings::DOSChineseTrad(); }
+const TextEncoding* Ebcdic037() { return GetTextEncoding(0xC02); }
+
+struct Case {
+  const char* name;
+  const TextEncoding* (*target)();
+  std::string utf8;
+  std::string bytes;  // hex
+  int64_t replaced;
+};
+
+std::string CaseName(const testing::TestParamInfo<Case>& i) { return i.param.name; }
+
+struct Encoded {
+  std::string hex;
+  int64_t replaced = 0;
+};
+
+Encoded Encode(const TextEncoding* from, const TextEncoding* to, const std::string& text, bool tables = true) {
+  auto conv = tables ? GetTextConverter(from, to) : GetTableFreeTextConverter(from, to);
+  if (!conv) return {"<no converter>", -1};
+  Encoded e;
+  e.hex = HexOf(conv->ConvertBytes(text, &e.replaced));
+  return e;
+}
+
+std::string Decode(const TextEncoding* e, const std::string& bytes) {
+  return GetTextConverter(e, Encodings::UTF8())->ConvertBytes(bytes);
+}
+
+// The UTF-8 text normalised by n, as UTF-16.
+std::u16string Normalized(const UNormalizer2* n, const std::string& utf8) {
+  std::u16string u;
+  for (size_t i = 0; i < utf8.size();) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), i, utf8.size(), c);
+    if (c < 0x10000) u += static_cast<char16_t>(c);
+    else u += {static_cast<char16_t>(U16_LEAD(c)), static_cast<char16_t>(U16_TRAIL(c))};
+  }
+  std::u16string out(u.size() * 18 + 8, u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = unorm2_normalize(n, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
+                                 reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &err);
+  out.resize(U_SUCCESS(err) ? static_cast<size_t>(len) : 0);
+  return out;
+}
+
+class Written : public testing::TestWithParam<Case> {};
+
+// Both roads, the tables and ICU alone, give the same bytes and count.
+TEST_P(Written, ExactBytesAndCount) {
+  const Case& c = GetParam();
+  for (bool tables : {true, false}) {
+    SCOPED_TRACE(tables ? "tables" : "ICU alone");
+    Encoded e = Encode(Encodings::UTF8(), c.target(), c.utf8, tables);
+    EXPECT_EQ(e.hex, c.bytes);
+    EXPECT_EQ(e.replaced, c.replaced);
+  }
+}
+
+// Invisible characters that ICU's own substitute callback skips.
+INSTANTIATE_TEST_SUITE_P(
+    DefaultIgnorable, Written,
+    testing::Values(
+        Case{"zero_width_space", Encodings::WindowsLatin1, "a\u200Bb", "61 3F 62", 1},
+        Case{"zero_width_joiners", Encodings::ISOLatin1, "\u200C\u200D", "3F 3F", 2},
+        Case{"direction_marks", Encodings::ISOLatin1, "\u200E\u200F", "3F 3F", 2},
+        Case{"embeddings_and_overrides", Encodings::ISOLatinArabic, "\u202A\u202B\u202C\u202D\u202E",
+             "3F 3F 3F 3F 3F", 5},
+        Case{"word_joiner_and_isolates", Encodings::WindowsLatin1, "\u2060\u2064\u2066\u2069", "3F 3F 3F 3F", 4},
+        Case{"byte_order_mark_in_the_text", Encodings::MacRoman, "a\uFEFFb", "61 3F 62", 1},
+        Case{"variation_selectors", Encodings::WindowsLatin1, "x\uFE0Fy\U000E0100", "78 3F 79 3F", 2},
+        // Windows Arabic holds the marks of its own script, not the isolates.
+        Case{"arabic_with_isolates", Encodings::WindowsArabic, "\u2067\u0628\u200F\u0629\u2069",
+             "3F C8 FE C9 3F", 2},
+        Case{"hebrew_with_embedding", Encodings::ISOLatinHebrew, "\u202B\u05D0\u200F\u202C", "3F E0 FE 3F", 2},
+        Case{"double_byte_target", ShiftJIS, "\u65E5\u200B", "93 FA 3F", 1},
+        Case{"shifting_target", Iso2022JP, "\u65E5\u200B", "1B 24 42 46 7C 1B 28 42 3F", 1},
+        Case{"ebcdic", Ebcdic037, "\u200B", "6F", 1},
+        Case{"through_iconv", Encodings::WindowsKoreanJohab, "a\u200Bb", "61 3F 62", 1}),
+    CaseName);
+
+// The same character under the other code the target holds it by: nothing is replaced.
+INSTANTIATE_TEST_SUITE_P(
+    SameCharacter, Written,
+    testing::Values(
+        // Wave dash, double vertical line, minus, cent, pound and not sign.
+        Case{"shift_jis", ShiftJIS, "\u301C\u2016\u2212\u00A2\u00A3\u00AC", "81 60 81 61 81 7C 81 91 81 92 81 CA", 0},
+        Case{"dos_japanese", Encodings::DOSJapanese, "\u301C\u2016\u2212\u00A2\u00A3\u00AC",
+             "81 60 81 61 81 7C 81 91 81 92 81 CA", 0},
+        Case{"euc_jp", EucJP, "\u301C\u2016\u2212\u00A2\u00A3\u00AC", "A1 C1 A1 C2 A1 DD A1 F1 A1 F2 A2 CC", 0},
+        Case{"iso_2022_jp", Iso2022JP, "a\u301C\u2016\u2212\u00A2\u00A3\u00ACb",
+             "61 1B 24 42 21 41 21 42 21 5D 21 71 21 72 22 4C 1B 28 42 62", 0},
+        Case{"em_dash_in_shift_jis", ShiftJIS, "\u2014", "81 5C", 0},
+        Case{"micro_dos_us", Encodings::DOSLatinUS, "\u00B5", "E6", 0},
+        Case{"micro_dos_portuguese", Encodings::DOSPortuguese, "\u00B5", "E6", 0},
+        Case{"micro_dos_icelandic", Encodings::DOSIcelandic, "\u00B5", "E6", 0},
+        Case{"micro_dos_hebrew", Encodings::DOSHebrew, "\u00B5", "E6", 0},
+        Case{"micro_dos_canadian_french", Encodings::DOSCanadianFrench, "\u00B5", "E6", 0},
+        Case{"micro_dos_nordic", Encodings::DOSNordic, "\u00B5", "E6", 0},
+        Case{"full_width_letters", Encodings::WindowsLatin1, "\uFF21\uFF42\uFF13", "41 62 33", 0},
+        Case{"half_width_katakana_in_euc_kr", EucKR, "\uFF76", "AB AB", 0},
+        Case{"ohm_sign_as_omega", Encodings::WindowsGreek, "\u2126", "D9", 0},
+        Case{"angstrom_sign_as_a_ring", Encodings::ISOLatin1, "\u212B", "C5", 0},
+        Case{"ano_teleia_as_middle_dot", Encodings::ISOLatinGreek, "\u0387", "B7", 0},
+        Case{"middle_dot_as_ano_teleia", Encodings::DOSGreek2, "\u00B7", "88", 0},
+        Case{"compatibility_ideograph", GBK, "\uF900", "D8 4D", 0}),
+    CaseName);
+
+// Best fits to another character stay replacements.
+INSTANTIATE_TEST_SUITE_P(
+    OtherCharacter, Written,
+    testing::Values(Case{"a_grave_is_not_a", Big5, "\u00C0", "3F", 1},
+                    Case{"a_grave_is_not_small_a_grave", GBK, "\u00C0", "3F", 1},
+                    Case{"superscript_two_is_not_two", Encodings::MacRoman, "\u00B2", "3F", 1},
+                    Case{"en_quad_is_not_a_space", Encodings::MacRoman, "\u2000", "3F", 1},
+                    Case{"horizontal_bar_is_not_em_dash_outside_jis", Encodings::MacRoman, "\u2015", "3F", 1},
+                    Case{"wave_dash_is_not_tilde_operator", EucKR, "\u301C", "3F", 1},
+                    Case{"double_vertical_line_outside_jis", Big5, "\u2016", "3F", 1},
+                    Case{"lateral_click_is_not_parallel", GBK, "\u01C1", "3F", 1},
+                    // DOS Latin2's table has no code for the not sign at all, either way.
+                    Case{"not_sign_dos_latin2", Encodings::DOSLatin2, "\u00AC", "3F", 1}),
+    CaseName);
+
+// HZ shifts exactly where the mode changes: never before ASCII at the start, always back at the end.
+INSTANTIATE_TEST_SUITE_P(
+    HzShifts, Written,
+    testing::Values(Case{"ascii_only", Hz, "ab", "61 62", 0},
+                    Case{"chinese_only", Hz, "\u4E2D\u6587", "7E 7B 56 50 4E 44 7E 7D", 0},
+                    Case{"ascii_then_chinese", Hz, "a\u4E2D", "61 7E 7B 56 50 7E 7D", 0},
+                    Case{"chinese_then_ascii", Hz, "\u4E2Da", "7E 7B 56 50 7E 7D 61", 0},
+                    Case{"ascii_chinese_ascii", Hz, "a\u4E2Da", "61 7E 7B 56 50 7E 7D 61", 0},
+                    Case{"line_break_between", Hz, "\u4E2D\n\u4E2D", "7E 7B 56 50 7E 7D 0A 7E 7B 56 50 7E 7D", 0},
+                    Case{"tilde_and_brace", Hz, "~}", "7E 7E 7D", 0},
+                    Case{"starts_with_tilde", Hz, "~\u4E2D", "7E 7E 7E 7B 56 50 7E 7D", 0},
+                    Case{"tilde_after_chinese", Hz, "\u4E2D~", "7E 7B 56 50 7E 7D 7E 7E", 0},
+                    Case{"tilde_between_ascii", Hz, "a~b", "61 7E 7E 62", 0},
+                    Case{"empty", Hz, "", "", 0},
+                    // GBK holds it, GB 2312 does not.
+                    Case{"outside_gb_2312", Hz, "\u4E2D\u4E02", "7E 7B 56 50 7E 7D 3F", 1},
+                    Case{"replaced_after_chinese", Hz, "\u4E2D\u20AC", "7E 7B 56 50 7E 7D 3F", 1},
+                    Case{"replaced_before_chinese", Hz, "\u20AC\u4E2D", "3F 7E 7B 56 50 7E 7D", 1}),
+    CaseName);
+
+// Windows Vietnamese writes a letter it lacks as a letter it holds and the combining tone marks.
+INSTANTIATE_TEST_SUITE_P(
+    Vietnamese, Written,
+    testing::Values(
+        Case{"words", Encodings::WindowsVietnamese, "Ti\u1EBFng Vi\u1EC7t", "54 69 EA EC 6E 67 20 56 69 EA F2 74", 0},
+        Case{"dot_below", Encodings::WindowsVietnamese, "\u1EA1", "61 F2", 0},
+        Case{"hook_above", Encodings::WindowsVietnamese, "\u1EA3", "61 D2", 0},
+        Case{"tilde_on_a", Encodings::WindowsVietnamese, "\u00E3\u00C3\u00F5", "61 DE 41 DE 6F DE", 0},
+        Case{"held_as_they_are", Encodings::WindowsVietnamese, "\u00E1\u00E0\u0111\u01B0", "E1 E0 F0 FD", 0},
+        Case{"circumflex_and_dot", Encodings::WindowsVietnamese, "\u1EAD", "E2 F2", 0},
+        Case{"breve_and_acute", Encodings::WindowsVietnamese, "\u1EAF", "E3 EC", 0},
+        Case{"horn_and_grave", Encodings::WindowsVietnamese, "\u1EDD", "F5 CC", 0},
+        Case{"horn_and_dot", Encodings::WindowsVietnamese, "\u1EF1", "FD F2", 0},
+        Case{"capital_y_tilde", Encodings::WindowsVietnamese, "\u1EF8", "59 DE", 0},
+        Case{"decomposed_input", Encodings::WindowsVietnamese, "e\u0302\u0301", "EA EC", 0},
+        Case{"decomposed_in_canonical_order", Encodings::WindowsVietnamese, "a\u0323\u0302", "E2 F2", 0},
+        Case{"letter_and_tone_kept", Encodings::WindowsVietnamese, "a\u0301", "61 EC", 0},
+        // Two marks that cannot be reordered: the tilde stays apart, before the acute.
+        Case{"o_tilde_acute", Encodings::WindowsVietnamese, "\u1E4C", "4F DE EC", 0},
+        Case{"angstrom", Encodings::WindowsVietnamese, "\u212B", "C5", 0},
+        Case{"macron_not_held", Encodings::WindowsVietnamese, "\u01D5", "3F", 1},
+        Case{"mark_not_held_after_letter", Encodings::WindowsVietnamese, "x\u0302", "78 3F", 1},
+        Case{"mark_at_the_start", Encodings::WindowsVietnamese, "\u0301a", "EC 61", 0},
+        Case{"other_script", Encodings::WindowsVietnamese, "\u4E2D", "3F", 1}),
+    CaseName);
+
+TEST(WrittenText, VietnameseFromALegacySource) {
+  Encoded e = Encode(Encodings::ISOLatin1(), Encodings::WindowsVietnamese(), "\xE3z\xF5");
+  EXPECT_EQ(e.hex, "61 DE 7A 6F DE");
+  EXPECT_EQ(e.replaced, 0);
+}
+
+TEST(WrittenText, VietnameseReadsBackAsTheSameText) {
+  UErrorCode err = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
+  ASSERT_TRUE(U_SUCCESS(err));
+  // Every precomposed Vietnamese vowel with its tone.
+  std::string text;
+  for (uint32_t c = 0x1EA0; c <= 0x1EF9; ++c) text += Utf8Of(c);
+  auto conv = GetTextConverter(Encodings::UTF8(), Encodings::WindowsVietnamese());
+  std::string bytes = conv->ConvertBytes(text);
+  EXPECT_EQ(conv->replacements(), 0);
+  EXPECT_EQ(Normalized(nfc, Decode(Encodings::WindowsVietnamese(), bytes)), Normalized(nfc, text));
+}
+
+TEST(WrittenText, HzReadsBackAsTheSameText) {
+  const std::string texts[] = {"a\u4E2Db", "\u4E2D", "~\u6587~", "\u4E2D\n\u6587\r\nx", "~}~{", "\u4E2D~}"};
+  for (const std::string& t : texts) {
+    auto conv = GetTextConverter(Encodings::UTF8(), Hz());
+    EXPECT_EQ(Decode(Hz(), conv->ConvertBytes(t)), t);
+  }
+  // From a legacy source too.
+  EXPECT_EQ(Encode(GBK(), Hz(), "\xD6\xD0").hex, "7E 7B 56 50 7E 7D");
+}
+
+// Reading stays as it was: the other codes still read as the characters the tables give them.
+TEST(WrittenText, ReadingIsUnchanged) {
+  EXPECT_EQ(Decode(ShiftJIS(), "\x81\x60\x81\x91"), "\uFF5E\uFFE0");
+  EXPECT_EQ(Decode(Encodings::DOSLatinUS(), "\xE6"), "\u03BC");
+  EXPECT_EQ(Decode(Encodings::WindowsVietnamese(), "a\xF2"), "a\u0323");
+}
+
+// What turning on ICU's fallbacks would change, measured over every offered encoding: where the
+// converter writes more than the substitute for such a character, what it writes reads back as the
+// same character (equal under compatibility normalisation, or one of the JIS pairs in a Japanese
+// encoding), never a best fit to another.
+TEST(WrittenText, FallbacksKeptAreTheSameCharacter) {
+  UErrorCode err = U_ZERO_ERROR;
+  const UNormalizer2* nfkc = unorm2_getNFKCInstance(&err);
+  ASSERT_TRUE(U_SUCCESS(err));
+  const std::map<std::string, std::string> jisPairs = {
+      {"\u301C", "\uFF5E"}, {"\u2016", "\u2225"}, {"\u2212", "\uFF0D"}, {"\u2014", "\u2015"}};
+  int keptTotal = 0, otherTotal = 0, rejectedTotal = 0;
+  for (const TextEncoding* e : Legacy()) {
+    SCOPED_TRACE(e->internetName);
+    UErrorCode openErr = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> icu(ucnv_open(e->icuName.c_str(), &openErr), ucnv_close);
+    ASSERT_TRUE(U_SUCCESS(openErr));
+    UErrorCode cbErr = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(icu.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &cbErr);
+    ucnv_setFallback(icu.get(), true);
+    // The characters ICU writes only with its fallbacks on.
+    std::unique_ptr<USet, void (*)(USet*)> withFallbacks(uset_openEmpty(), uset_close), roundTrip(uset_openEmpty(), uset_close);
+    UErrorCode setErr = U_ZERO_ERROR;
+    ucnv_getUnicodeSet(icu.get(), withFallbacks.get(), UCNV_ROUNDTRIP_AND_FALLBACK_SET, &setErr);
+    ucnv_getUnicodeSet(icu.get(), roundTrip.get(), UCNV_ROUNDTRIP_SET, &setErr);
+    ASSERT_TRUE(U_SUCCESS(setErr));
+    uset_removeAll(withFallbacks.get(), roundTrip.get());
+    auto conv = GetTextConverter(Encodings::UTF8(), e);
+    const bool japanese = e->base == 0x420 || e->base == 0xA01 || e->base == 0x920 || e->base == 0x820 || e->base == 0x821;
+    int kept = 0, otherTwin = 0, rejected = 0;
+    for (int32_t r = 0; r < uset_getItemCount(withFallbacks.get()); ++r) {
+      UChar32 lo, hi;
+      UErrorCode itemErr = U_ZERO_ERROR;
+      uset_getItem(withFallbacks.get(), r, &lo, &hi, nullptr, 0, &itemErr);
+      for (UChar32 c = lo; c <= hi; ++c) {
+        if (c >= 0xE000 && c <= 0xF8FF) continue;  // private use: ICU takes those fallbacks always
+        UChar units[2];
+        int32_t len = 0;
+        U16_APPEND_UNSAFE(units, len, c);
+        char fb[32];
+        UErrorCode fbErr = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(icu.get());
+        int32_t fbLen = ucnv_fromUChars(icu.get(), fb, sizeof fb, units, len, &fbErr);
+        if (U_FAILURE(fbErr)) continue;
+        const std::string ch = Utf8Of(static_cast<uint32_t>(c));
+        int64_t replaced = 0;
+        std::string ours = conv->ConvertBytes(ch, &replaced);
+        if (replaced == 1) {
+          ++rejected;
+          continue;
+        }
+        ASSERT_EQ(replaced, 0) << "U+" << std::hex << c;
+        // Where ICU's fallback is a best fit (the yen sign as a backslash), the same character may still
+        // be there in another width.
+        if (ours == std::string(fb, static_cast<size_t>(fbLen))) ++kept;
+        else ++otherTwin;
+        std::string back = Decode(e, ours);
+        bool jis = false;
+        for (const auto& [a, b] : jisPairs) jis = jis || (japanese && ((ch == a && back == b) || (ch == b && back == a)));
+        EXPECT_TRUE(jis || Normalized(nfkc, back) == Normalized(nfkc, ch)) << "U+" << std::hex << c << " reads back as " << back;
+      }
+    }
+    keptTotal += kept;
+    otherTotal += otherTwin;
+    rejectedTotal += rejected;
+    std::cout << e->internetName << " (" << e->icuName << "): fallbacks kept " << kept << ", same character in another form "
+              << otherTwin << ", rejected " << rejected << "\n";
+  }
+  std::cout << "all: kept " << keptTotal << ", same character in another form " << otherTotal << ", rejected "
+            << rejectedTotal << "\n";
+  EXPECT_GT(keptTotal, 0);
+}
+
+}  // namespace
