@@ -1,12 +1,15 @@
 // Verify and ConvertTo agree with each other, round trips are exact, bad input is never altered,
-// and the repair and counting operations stay consistent with Verify.
+// the repair and counting operations stay consistent with Verify, and every vector kernel the
+// processor runs gives the baseline's answers byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "quibbet/FastString.h"
 #include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetKernels.h"
 
 namespace {
 
@@ -29,6 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy sized exactly, so reads past the end show.
   Quibbet q(data + 1, size - 1, from.utf, from.be);
   const std::string original = q.ToString();
+
+  // Each kernel's Verify and ConvertTo against the baseline's; the checks below run with the kernel
+  // that the first byte picks.
+  static const std::vector<QuibbetKernel> kernels = QuibbetKernels::Available();
+  QuibbetKernels::Use(QuibbetKernel::SSE2);
+  const int64_t baseBad = q.Verify();
+  int64_t baseReported = -1;
+  const std::string baseOut = q.ConvertTo(to.utf, to.be, &baseReported).ToString();
+  for (QuibbetKernel k : kernels) {
+    QuibbetKernels::Use(k);
+    int64_t reportedByK = -1;
+    Check(q.Verify() == baseBad);
+    Check(q.ConvertTo(to.utf, to.be, &reportedByK).ToString() == baseOut && reportedByK == baseReported);
+  }
+  QuibbetKernels::Use(kernels[(data[0] / 36) % kernels.size()]);
 
   int64_t bad = q.Verify();
   Check(bad >= 0 && bad <= q.Length());

@@ -53,6 +53,16 @@ int OwnMarkLength(std::string_view bytes, int32_t utf) {
   }
 }
 
+// The line ending of a line-processing choice; empty for none.
+std::string_view LineEndingOf(int32_t lineProcessType) {
+  switch (lineProcessType) {
+    case 1: return "\r";
+    case 2: return "\n";
+    case 3: return "\r\n";
+    default: return {};
+  }
+}
+
 void SetInvalidUTF(BetterConvResult& result, const BetterEncoding& form, int64_t badPos) {
   result.SetErr(String::FromUTF8("The text is not valid " + BetterEncodingStuff::UTFFormName(form.UTF, form.BE).ToUTF8() +
                                  ": there is bad data at byte position " + std::to_string(badPos) + "."));
@@ -142,12 +152,14 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
     result.Data = String(std::move(text).TakeString(), Encodings::UTF8());
   }
 
-  LineProcess(result);
+  // A UTF target makes the line endings in its own conversion, in the same pass over the text.
+  std::string_view ending = pTo->IsUTF() && pTo.get() != utf8 ? LineEndingOf(LineProcessType) : std::string_view();
+  if (ending.empty()) LineProcess(result);
 
   if (pTo->IsCustom())
     UTF8ToCustom(result, *pTo);
   else if (pTo->IsUTF())
-    UTFConv(result, utf8, pTo.get(), false, mark);
+    UTFConv(result, utf8, pTo.get(), false, mark, ending);
   else
     TEConv(result, Encodings::UTF8(), pTo->InternalEnc());
   // With the mark in front the text is never empty; a text that came out empty is still a failure.
@@ -176,7 +188,7 @@ bool BetterConverter::TEConv(BetterConvResult& result, const TextEncoding* from,
 }
 
 bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* from, const BetterEncoding* to,
-                              bool checkSame, bool* marked) const {
+                              bool checkSame, bool* marked, std::string_view ending) const {
   if (from == to && !checkSame) return true;
 
   // The bytes move into the library's value and back, so nothing is copied on the way.
@@ -196,6 +208,22 @@ bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* fr
   // A leading mark of the source's own width goes, in either byte order. When the target wants a mark,
   // the source form's mark takes its place and the conversion turns it into the target's.
   int bom = OwnMarkLength(bytes, from->UTF);
+  if (!ending.empty()) {
+    // The conversion starts past the mark, writes the target's mark itself and makes the line
+    // endings, all in one pass over the text.
+    Quibbet text(std::move(bytes), from->UTF, from->BE);
+    int64_t bad = 0;
+    Quibbet converted = text.ConvertTo(to->UTF, to->BE, ending, marked != nullptr, bom + 1, &bad);
+    if (bad > 0) {
+      // Named at its place in the text as it would be with its line endings made first.
+      String before(std::string(text.View().substr(0, static_cast<size_t>(bad - 1))));
+      SetInvalidUTF(result, *from, ReplaceLineEndings(before, String(std::string(ending))).LenB() + 1);
+      return false;
+    }
+    result.Data = String(std::move(converted).TakeString(), TagOfForm(to->UTF, to->BE));
+    if (marked) *marked = true;
+    return true;
+  }
   int64_t shift = bom;  // from positions in `bytes` back to positions in the text as given
   if (marked) {
     String mark = from->GetBOM();
@@ -223,20 +251,8 @@ bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* fr
 }
 
 void BetterConverter::LineProcess(BetterConvResult& result) const {
-  const char* ending = nullptr;
-  switch (LineProcessType) {
-    case 1:
-      ending = "\r";
-      break;
-    case 2:
-      ending = "\n";
-      break;
-    case 3:
-      ending = "\r\n";
-      break;
-    default:
-      return;
-  }
+  std::string_view ending = LineEndingOf(LineProcessType);
+  if (ending.empty()) return;
   result.Data = ReplaceLineEndings(result.Data, String(std::string(ending)));
 }
 

@@ -54,9 +54,10 @@ class BetterConverter {
   bool TEConv(BetterConvResult& result, const TextEncoding* from, const TextEncoding* to) const;
   // Conversion between UTF forms; false after a failure (recorded in the result). With checkSame, the
   // text is checked even when from and to are one entry and nothing is converted. With marked, two
-  // distinct entries give the text with the target's byte-order mark in front and set *marked.
+  // distinct entries give the text with the target's byte-order mark in front and set *marked. With an
+  // ending, the conversion also makes every line ending that one, as LineProcess would before it.
   bool UTFConv(BetterConvResult& result, const BetterEncoding* from, const BetterEncoding* to, bool checkSame,
-               bool* marked) const;
+               bool* marked, std::string_view ending = {}) const;
 
   String PreProcessPrepend() const;
   String MidNamePart() const;

@@ -119,6 +119,12 @@ class Quibbet {
   // *badPos is 0.
   Quibbet ConvertTo(int utf, bool bigEndian, int64_t* badPos = nullptr) const;
   Quibbet ConvertToUTF8(int64_t* badPos = nullptr) const { return ConvertTo(8, true, badPos); }
+  // ConvertTo of the bytes from position start on that, in the same pass, makes every line ending
+  // (CR LF, CR or LF) the given one, whose characters are given as UTF-8 ("\r", "\n" or "\r\n"),
+  // and with mark puts the byte-order mark of the target form in front. Bad input as above; *badPos
+  // is a position in this value.
+  Quibbet ConvertTo(int utf, bool bigEndian, std::string_view ending, bool mark = false, int64_t start = 1,
+                    int64_t* badPos = nullptr) const;
 
   // The value with the byte-order mark of its form in front (the mark alone for an empty value);
   // untagged values come back unchanged.

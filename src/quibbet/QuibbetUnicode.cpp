@@ -7,6 +7,7 @@
 
 #include "quibbet/FastString.h"
 #include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetUnicodeKernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -701,7 +702,7 @@ size_t ValidUTF32Prefix(const uint8_t*, size_t) { return 0; }
 // decoding from the start of the sequence in which the block began.
 size_t CheckUTF8(const uint8_t* s, size_t n) {
   uint64_t state = dfa::kAcc;
-  size_t i = ValidUTF8Prefix(s, n);
+  size_t i = quibbet_kernels::Active().validUTF8Prefix(s, n);
   auto fail = [&](size_t blockStart) {
     // Mid-sequence at the block's start: its lead is the last byte before that is no continuation.
     size_t start = blockStart;
@@ -756,7 +757,8 @@ size_t Check(const uint8_t* s, size_t n) {
   } else if constexpr (Is16(F)) {
     constexpr bool BE = F == Form::UTF16BE;
     size_t even = n & ~size_t{1};
-    i = ValidUTF16Prefix<BE>(s, even);
+    const auto& k = quibbet_kernels::Active();
+    i = (BE ? k.validUTF16BEPrefix : k.validUTF16LEPrefix)(s, even);
     while (i < even) {
 #if defined(__SSE2__)
       if (i + 16 <= even && !HasSurrogate(LoadUnits<BE>(s + i))) {
@@ -776,7 +778,8 @@ size_t Check(const uint8_t* s, size_t n) {
   } else {
     constexpr bool BE = F == Form::UTF32BE;
     size_t whole = n & ~size_t{3};
-    i = ValidUTF32Prefix<BE>(s, whole);
+    const auto& k = quibbet_kernels::Active();
+    i = (BE ? k.validUTF32BEPrefix : k.validUTF32LEPrefix)(s, whole);
     for (; i < whole; i += 4) {
       uint32_t v = Load32<BE>(s + i);
       if (v > 0x10FFFF || (v & 0xFFFFF800) == 0xD800) return i;
@@ -797,17 +800,125 @@ size_t CheckForm(Form f, const uint8_t* s, size_t n) {
   return kOk;
 }
 
+// The vector kernel that converts from S to D, or null.
 template <Form S, Form D>
-size_t ConvertInto(const uint8_t* s, size_t n, std::string& out) {
+auto FastKernel(const quibbet_kernels::UnicodeKernels& k) -> size_t (*)(const uint8_t*, size_t, uint8_t*&) {
+  if constexpr (S == Form::UTF8 && D == Form::UTF16LE) return k.utf8ToUTF16LE;
+  if constexpr (S == Form::UTF8 && D == Form::UTF16BE) return k.utf8ToUTF16BE;
+  if constexpr (S == Form::UTF8 && D == Form::UTF32LE) return k.utf8ToUTF32LE;
+  if constexpr (S == Form::UTF8 && D == Form::UTF32BE) return k.utf8ToUTF32BE;
+  if constexpr (S == Form::UTF16LE && D == Form::UTF8) return k.utf16LEToUTF8;
+  if constexpr (S == Form::UTF16BE && D == Form::UTF8) return k.utf16BEToUTF8;
+  return nullptr;
+}
+
+// Room behind the output that the vector kernels may overwrite.
+constexpr size_t kKernelSlack = 128;
+
+// Line endings made on the way: every CR LF, CR and LF of the output becomes `ending`, as the
+// units come out of the buffer, so the text needs no pass of its own for them.
+struct LineEnds {
+  std::string ending;  // in the output form
+  size_t unit = 1;     // bytes per unit of the output form
+  bool bigEndian = false;
+  bool afterCR = false;  // the last unit appended was a CR, whose LF may open the next piece
+  std::string head;      // put in front of the output
+};
+
+inline uint32_t UnitAt(const uint8_t* p, const LineEnds& le) {
+  switch (le.unit) {
+    case 2: return le.bigEndian ? Load16<true>(p) : Load16<false>(p);
+    case 4: return le.bigEndian ? Load32<true>(p) : Load32<false>(p);
+    default: return *p;
+  }
+}
+
+// Index of the first byte 0A or 0D from i, or n.
+inline size_t FindEOLByte(const uint8_t* p, size_t n, size_t i) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    if (m) return i + static_cast<size_t>(__builtin_ctz(m));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\n' || p[i] == '\r') return i;
+  return n;
+}
+
+// Appends len bytes of whole units, their line endings made le.ending.
+void AppendLines(std::string& out, const uint8_t* p, size_t len, LineEnds& le) {
+  const size_t unit = le.unit;
+  size_t start = 0, i = 0;
+  if (le.afterCR && len >= unit && UnitAt(p, le) == '\n') start = i = unit;
+  le.afterCR = false;
+  for (;;) {
+    i = FindEOLByte(p, len, i);
+    if (i >= len) break;
+    size_t u = i - i % unit;
+    uint32_t c = UnitAt(p + u, le);
+    if (c != '\r' && c != '\n') {
+      i = u + unit;
+      continue;
+    }
+    out.append(reinterpret_cast<const char*>(p + start), u - start);
+    out += le.ending;
+    size_t next = u + unit;
+    if (c == '\r') {
+      if (next + unit <= len) {
+        if (UnitAt(p + next, le) == '\n') next += unit;
+      } else {
+        le.afterCR = true;
+      }
+    }
+    start = i = next;
+  }
+  out.append(reinterpret_cast<const char*>(p + start), len - start);
+}
+
+// Bytes 0A and 0D in p: at least as many as its CR and LF characters, in any form.
+size_t CountEOLBytes(const uint8_t* p, size_t n) {
+  size_t count = 0;
+  for (size_t i = FindEOLByte(p, n, 0); i < n; i = FindEOLByte(p, n, i + 1)) ++count;
+  return count;
+}
+
+template <Form S, Form D>
+size_t ConvertInto(const uint8_t* s, size_t n, std::string& out, LineEnds* lines = nullptr) {
   // Converted piecewise through a buffer that stays in the cache and appended to room reserved
   // beforehand: sizing the string itself would first fill it with zeros, a whole extra pass over
   // memory.
   constexpr size_t kPiece = 16384;  // at most four output bytes per input byte
-  uint8_t buf[kPiece * 4 + kSlack];
+  uint8_t buf[kPiece * 4 + kSlack + kKernelSlack];
   out.clear();
-  out.reserve(MaxOut<S, D>(n));
+  // Each line ending may grow to the whole new ending.
+  out.reserve(MaxOut<S, D>(n) + (lines ? CountEOLBytes(s, n) * lines->ending.size() + lines->head.size() : 0));
+  if (lines) out += lines->head;
+  auto put = [&](const uint8_t* p, size_t len) {
+    if (lines)
+      AppendLines(out, p, len, *lines);
+    else
+      out.append(reinterpret_cast<const char*>(p), len);
+  };
+  const quibbet_kernels::UnicodeKernels& kernels = quibbet_kernels::Active();
+  auto fast = FastKernel<S, D>(kernels);
   size_t pos = 0;
   while (pos < n) {
+    if (fast) {
+      // The kernel takes what it can of the piece, which then ends there, between characters; what
+      // it leaves (a fault, the last few bytes) goes the scalar road below, which finds any fault.
+      size_t len = n - pos <= kPiece ? n - pos : kPiece;
+      if constexpr (S == Form::UTF8) len = kernels.validUTF8Prefix(s + pos, len);
+      uint8_t* o = buf;
+      size_t taken = len ? fast(s + pos, len, o) : 0;
+      if (taken) {
+        put(buf, static_cast<size_t>(o - buf));
+        pos += taken;
+        continue;
+      }
+    }
     size_t end = n - pos <= kPiece ? n : pos + kPiece;
     if (end < n) {
       // End the piece between characters.
@@ -820,33 +931,33 @@ size_t ConvertInto(const uint8_t* s, size_t n, std::string& out) {
     size_t len = 0;
     size_t bad = ConvertRun<S, D>(s + pos, end - pos, buf, len);
     if (bad != kOk) return pos + bad;
-    out.append(reinterpret_cast<const char*>(buf), len);
+    put(buf, len);
     pos = end;
   }
   return kOk;
 }
 
 template <Form S>
-size_t ConvertFrom(Form d, const uint8_t* s, size_t n, std::string& out) {
+size_t ConvertFrom(Form d, const uint8_t* s, size_t n, std::string& out, LineEnds* lines) {
   switch (d) {
-    case Form::Bytes: return ConvertInto<S, Form::Bytes>(s, n, out);
-    case Form::UTF8: return ConvertInto<S, Form::UTF8>(s, n, out);
-    case Form::UTF16LE: return ConvertInto<S, Form::UTF16LE>(s, n, out);
-    case Form::UTF16BE: return ConvertInto<S, Form::UTF16BE>(s, n, out);
-    case Form::UTF32LE: return ConvertInto<S, Form::UTF32LE>(s, n, out);
-    case Form::UTF32BE: return ConvertInto<S, Form::UTF32BE>(s, n, out);
+    case Form::Bytes: return ConvertInto<S, Form::Bytes>(s, n, out, lines);
+    case Form::UTF8: return ConvertInto<S, Form::UTF8>(s, n, out, lines);
+    case Form::UTF16LE: return ConvertInto<S, Form::UTF16LE>(s, n, out, lines);
+    case Form::UTF16BE: return ConvertInto<S, Form::UTF16BE>(s, n, out, lines);
+    case Form::UTF32LE: return ConvertInto<S, Form::UTF32LE>(s, n, out, lines);
+    case Form::UTF32BE: return ConvertInto<S, Form::UTF32BE>(s, n, out, lines);
   }
   return kOk;
 }
 
-size_t ConvertForms(Form s, Form d, const uint8_t* p, size_t n, std::string& out) {
+size_t ConvertForms(Form s, Form d, const uint8_t* p, size_t n, std::string& out, LineEnds* lines = nullptr) {
   switch (s) {
-    case Form::Bytes: return ConvertFrom<Form::Bytes>(d, p, n, out);
-    case Form::UTF8: return ConvertFrom<Form::UTF8>(d, p, n, out);
-    case Form::UTF16LE: return ConvertFrom<Form::UTF16LE>(d, p, n, out);
-    case Form::UTF16BE: return ConvertFrom<Form::UTF16BE>(d, p, n, out);
-    case Form::UTF32LE: return ConvertFrom<Form::UTF32LE>(d, p, n, out);
-    case Form::UTF32BE: return ConvertFrom<Form::UTF32BE>(d, p, n, out);
+    case Form::Bytes: return ConvertFrom<Form::Bytes>(d, p, n, out, lines);
+    case Form::UTF8: return ConvertFrom<Form::UTF8>(d, p, n, out, lines);
+    case Form::UTF16LE: return ConvertFrom<Form::UTF16LE>(d, p, n, out, lines);
+    case Form::UTF16BE: return ConvertFrom<Form::UTF16BE>(d, p, n, out, lines);
+    case Form::UTF32LE: return ConvertFrom<Form::UTF32LE>(d, p, n, out, lines);
+    case Form::UTF32BE: return ConvertFrom<Form::UTF32BE>(d, p, n, out, lines);
   }
   return kOk;
 }
@@ -859,6 +970,23 @@ size_t BadUnitSize(Form f, size_t i, size_t n) {
 }
 
 }  // namespace
+
+namespace quibbet_kernels {
+// The baseline: SSE2 checks, and the conversions of ConvertRun alone.
+const UnicodeKernels kSSE2 = {
+    ValidUTF8Prefix,
+    ValidUTF16Prefix<false>,
+    ValidUTF16Prefix<true>,
+    ValidUTF32Prefix<false>,
+    ValidUTF32Prefix<true>,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+}  // namespace quibbet_kernels
 
 int64_t Quibbet::Verify() const {
   size_t bad = CheckForm(FormOf(UTF(), BigEndian()), Bytes(), bytes_.size());
@@ -882,6 +1010,31 @@ Quibbet Quibbet::ConvertTo(int utf, bool bigEndian, int64_t* badPos) const {
     }
   }
   if (badPos) *badPos = Verify();
+  return *this;
+}
+
+Quibbet Quibbet::ConvertTo(int utf, bool bigEndian, std::string_view ending, bool mark, int64_t start,
+                           int64_t* badPos) const {
+  if (badPos) *badPos = 0;
+  Form s = FormOf(UTF(), BigEndian()), d = FormOf(utf, bigEndian);
+  size_t from = start < 1 ? 0 : std::min(static_cast<size_t>(start - 1), bytes_.size());
+  LineEnds lines;
+  Quibbet end(std::string(ending), 8, true);
+  lines.ending = end.ConvertTo(utf, bigEndian).ToString();
+  if (mark) lines.head = Empty(utf == 0 ? 8 : utf, bigEndian).BOM().ConvertTo(utf, bigEndian).ToString();
+  lines.unit = Is16(d) ? 2 : Is32(d) ? 4 : 1;
+  lines.bigEndian = bigEndian;
+  std::string out;
+  size_t bad = ConvertForms(s, d, Bytes() + from, bytes_.size() - from, out, &lines);
+  if (bad == kOk) {
+    Quibbet q(std::move(out), utf, bigEndian);
+    q.nil_ = nil_;
+    return q;
+  }
+  if (badPos) {
+    Quibbet rest(std::string(View().substr(from)), UTF(), BigEndian());
+    *badPos = rest.Verify() + static_cast<int64_t>(from);
+  }
   return *this;
 }
 

@@ -147,6 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"line_cr", "UTF-16-LE", "UTF-8", 0, 1, 0, B("a\0\r\0\n\0b\0\n\0c\0"), "a\rb\rc", "", 0},
         Row{"line_lf_same_entry", "UTF-8", "UTF-8", 0, 2, 0, "a\r\nb\rc\nd", "a\nb\nc\nd", "", 0},
         Row{"line_crlf_with_mark", "latin1", "UTF-16", 0, 3, 1, "a\nb", B("\xFE\xFF\0a\0\r\0\n\0b"), "", 0},
+        // A UTF target makes the line endings during its own conversion.
+        Row{"line_crlf_utf8_mark_to_utf16le_mark", "UTF-8", "UTF-16-LE", 0, 3, 1, "\xEF\xBB\xBF" "a\r\nb\rc\n",
+            B("\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0c\0\r\0\n\0"), "", 0},
+        Row{"line_cr_utf8_mark_to_utf32", "UTF-8", "UTF-32", 0, 1, 0, "\xEF\xBB\xBF" "\xC3\xA9\r\n\n",
+            B("\0\0\0\xE9\0\0\0\r\0\0\0\r"), "", 0},
         Row{"nfd", "latin1", "UTF-8", 0, 0, 2, "\xE9", "e\xCC\x81", "", 0},
         // Decomposition first, then the line endings.
         Row{"nfd_then_crlf", "latin1", "UTF-8", 0, 3, 2, "\xE9\n\xE8", "e\xCC\x81\r\ne\xCC\x80", "", 0},
@@ -367,3 +372,4 @@ TEST_F(Pipeline, ForceEncoding) {
 }
 
 }  // namespace
+

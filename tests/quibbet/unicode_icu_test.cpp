@@ -1,5 +1,5 @@
 // Verify and ConvertTo against ICU's strict converters, on edge cases, exhaustive short inputs and
-// random (partly corrupted) text.
+// random (partly corrupted) text, with every vector kernel this processor runs.
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetKernels.h"
 
 namespace {
 
@@ -98,8 +99,25 @@ std::string Hex(const std::string& s) {
   return h;
 }
 
+class UnicodeAgainstICU : public ::testing::TestWithParam<QuibbetKernel> {
+ protected:
+  void SetUp() override {
+    own_ = QuibbetKernels::Active();
+    ASSERT_TRUE(QuibbetKernels::Use(GetParam()));
+  }
+  void TearDown() override { QuibbetKernels::Use(own_); }
+
+ private:
+  QuibbetKernel own_ = QuibbetKernel::SSE2;
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryKernel, UnicodeAgainstICU, ::testing::ValuesIn(QuibbetKernels::Available()),
+                         [](const ::testing::TestParamInfo<QuibbetKernel>& k) {
+                           return std::string(QuibbetKernels::Name(k.param));
+                         });
+
 // The comparisons mean something only while the reference itself rejects these.
-TEST(UnicodeAgainstICU, ReferenceIsStrict) {
+TEST_P(UnicodeAgainstICU, ReferenceIsStrict) {
   EXPECT_EQ(IcuVerify(kForms[0], "a\xC0\x80"), 2);
   EXPECT_EQ(IcuVerify(kForms[0], "\xED\xA0\x80"), 1);
   EXPECT_EQ(IcuVerify(kForms[0], "ab\xE2\x82"), 3);
@@ -109,7 +127,7 @@ TEST(UnicodeAgainstICU, ReferenceIsStrict) {
   EXPECT_EQ(IcuVerify(kForms[3], std::string("\0\x11\0\0", 4)), 1);
 }
 
-TEST(UnicodeAgainstICU, AllOneAndTwoByteInputs) {
+TEST_P(UnicodeAgainstICU, AllOneAndTwoByteInputs) {
   for (int a = 0; a < 256; ++a) {
     std::string one(1, static_cast<char>(a));
     for (const Form& f : kForms) Compare(f, one, Hex(one));
@@ -122,7 +140,7 @@ TEST(UnicodeAgainstICU, AllOneAndTwoByteInputs) {
   }
 }
 
-TEST(UnicodeAgainstICU, ThreeAndFourByteUTF8Sequences) {
+TEST_P(UnicodeAgainstICU, ThreeAndFourByteUTF8Sequences) {
   const int tails[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
   for (int a = 0xC0; a < 256; ++a) {
     for (int b = 0; b < 256; ++b) {
@@ -140,7 +158,7 @@ TEST(UnicodeAgainstICU, ThreeAndFourByteUTF8Sequences) {
   }
 }
 
-TEST(UnicodeAgainstICU, SurrogateUnitsInUTF16AndUTF32) {
+TEST_P(UnicodeAgainstICU, SurrogateUnitsInUTF16AndUTF32) {
   const uint32_t units[] = {0x0041, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
   for (uint32_t a : units) {
     for (uint32_t b : units) {
@@ -160,7 +178,7 @@ TEST(UnicodeAgainstICU, SurrogateUnitsInUTF16AndUTF32) {
 }
 
 // Random text of every plane, in the form under test, then corrupted in a few places.
-TEST(UnicodeAgainstICU, RandomTextWithCorruption) {
+TEST_P(UnicodeAgainstICU, RandomTextWithCorruption) {
   std::mt19937 rng(20240607);
   auto codePoint = [&]() -> uint32_t {
     switch (rng() % 6) {
@@ -199,7 +217,7 @@ TEST(UnicodeAgainstICU, RandomTextWithCorruption) {
   }
 }
 
-TEST(UnicodeAgainstICU, LongTextCrossesTheBlockPaths) {
+TEST_P(UnicodeAgainstICU, LongTextCrossesTheBlockPaths) {
   // ASCII runs long enough for the block paths, broken at every offset near a block edge.
   std::string base = std::string(40, 'a') + "\xC3\xA9" + std::string(33, 'b') + "\xE2\x82\xAC" + std::string(17, 'c');
   for (size_t at = 0; at < base.size(); ++at) {
@@ -218,7 +236,7 @@ TEST(UnicodeAgainstICU, LongTextCrossesTheBlockPaths) {
 
 // Long texts are converted in pieces: characters and bad bytes right at the seams must come out
 // as in one piece.
-TEST(UnicodeAgainstICU, LongTextAcrossPieceSeams) {
+TEST_P(UnicodeAgainstICU, LongTextAcrossPieceSeams) {
   std::mt19937 rng(7);
   std::u32string text;
   const char32_t kinds[] = {U'a', U'\u00E9', U'\u4E2D', U'\U0001F600'};
@@ -235,6 +253,41 @@ TEST(UnicodeAgainstICU, LongTextAcrossPieceSeams) {
         bad[at] = static_cast<char>(0xFF);
         bad[at ^ 1] = static_cast<char>(0xDB);
         Compare(f, bad, "long, broken at " + std::to_string(at));
+      }
+    }
+  }
+}
+
+// The vector kernels take blocks of 16 to 128 bytes: runs of characters of one length (ASCII, two,
+// three and four bytes) of every length up to past a block, in every order, so each kind of block
+// and each kind of seam between blocks and between runs occurs; then faults at every place of a
+// few of them.
+TEST_P(UnicodeAgainstICU, RunsOfEachLengthAcrossBlocks) {
+  std::mt19937 rng(1612);
+  const char32_t firsts[] = {U'a', U'\u00E0', U'\u4E00', U'\U0001F600'};
+  for (int round = 0; round < 400; ++round) {
+    std::u32string text;
+    int runs = 1 + static_cast<int>(rng() % 8);
+    for (int r = 0; r < runs; ++r) {
+      size_t kind = rng() % 4, len = rng() % (round % 4 == 0 ? 140 : 40);
+      for (size_t k = 0; k < len; ++k) text += static_cast<char32_t>(firsts[kind] + rng() % 64);
+      if (rng() % 3 == 0) text += U'\uFFFF';
+      if (rng() % 5 == 0) text += U'\uD7FF';
+      if (rng() % 5 == 0) text += U'\uE000';
+      if (rng() % 5 == 0) text += U'\U0010FFFF';
+    }
+    std::string utf32;
+    for (char32_t c : text)
+      for (int sh = 24; sh >= 0; sh -= 8) utf32 += static_cast<char>(c >> sh);
+    for (const Form& f : kForms) {
+      std::string bytes = Quibbet(utf32, 32, true).ConvertTo(f.utf, f.be).ToString();
+      Compare(f, bytes, "runs, round " + std::to_string(round));
+      if (round % 40 != 0) continue;
+      const uint8_t faults[] = {0x80, 0xC0, 0xE0, 0xED, 0xF4, 0xFF, 0xD8, 0xDC, 0x00, 0x11};
+      for (size_t at = 0; at < bytes.size(); ++at) {
+        std::string bad = bytes;
+        bad[at] = static_cast<char>(faults[rng() % std::size(faults)]);
+        Compare(f, bad, "runs, round " + std::to_string(round) + ", fault at " + std::to_string(at));
       }
     }
   }

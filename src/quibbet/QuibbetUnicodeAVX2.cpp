@@ -1,0 +1,519 @@
+// AVX2 kernels of the Unicode operations: the validity checks in 32-byte registers, and the
+// conversions between UTF-8 and UTF-16 or UTF-32. Compiled for AVX2 function by function, so the
+// rest of the program still runs on any x86-64; the kernel table is only used where the processor
+// runs it (QuibbetKernels.cpp).
+#include "quibbet/QuibbetUnicodeKernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2,popcnt,lzcnt")
+#endif
+
+namespace quibbet_kernels::avx2 {
+
+inline __m256i B32(uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+inline __m128i B16(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline bool IsCont(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// --- Validity ----------------------------------------------------------------------------------
+
+// The bytes N places back: the last N bytes of prev, then in.
+template <int N>
+inline __m256i Back(__m256i in, __m256i prev) {
+  return _mm256_alignr_epi8(in, _mm256_permute2x128_si256(prev, in, 0x21), 16 - N);
+}
+
+// Nonzero lanes where a byte of in, after prev, breaks a rule of UTF-8; the same rules, and the
+// same narrower variants, as the SSE2 check of QuibbetUnicode.cpp.
+template <bool Wide, bool Three, bool Four>
+inline __m256i UTF8Errors(__m256i in, __m256i prev) {
+  __m256i p1 = Back<1>(in, prev);
+  __m256i must = _mm256_subs_epu8(p1, B32(0xBF));
+  if constexpr (Wide)
+    must = _mm256_or_si256(must, _mm256_or_si256(_mm256_subs_epu8(Back<2>(in, prev), B32(0xDF)),
+                                                 _mm256_subs_epu8(Back<3>(in, prev), B32(0xEF))));
+  __m256i free = _mm256_cmpeq_epi8(must, _mm256_setzero_si256());
+  __m256i cont = _mm256_cmpgt_epi8(B32(0xC0), in);  // 80..BF, as signed bytes
+  __m256i err = _mm256_cmpeq_epi8(cont, free);
+  err = _mm256_or_si256(err, _mm256_cmpeq_epi8(_mm256_and_si256(in, B32(0xFE)), B32(0xC0)));
+  if constexpr (Three) {
+    err = _mm256_or_si256(err, _mm256_and_si256(_mm256_cmpeq_epi8(p1, B32(0xE0)), _mm256_cmpgt_epi8(B32(0xA0), in)));
+    err = _mm256_or_si256(err, _mm256_and_si256(_mm256_cmpeq_epi8(p1, B32(0xED)), _mm256_cmpgt_epi8(in, B32(0x9F))));
+  }
+  if constexpr (Four) {
+    err = _mm256_or_si256(err, _mm256_cmpeq_epi8(_mm256_max_epu8(in, B32(0xF5)), in));
+    err = _mm256_or_si256(err, _mm256_and_si256(_mm256_cmpeq_epi8(p1, B32(0xF0)), _mm256_cmpgt_epi8(B32(0x90), in)));
+    err = _mm256_or_si256(err, _mm256_and_si256(_mm256_cmpeq_epi8(p1, B32(0xF4)), _mm256_cmpgt_epi8(in, B32(0x8F))));
+  }
+  return err;
+}
+
+template <bool Wide, bool Three, bool Four>
+inline bool UTF8BlocksBad(__m256i prev, __m256i a, __m256i b, __m256i c, __m256i d) {
+  __m256i err = _mm256_or_si256(
+      _mm256_or_si256(UTF8Errors<Wide, Three, Four>(a, prev), UTF8Errors<Wide, Three, Four>(b, a)),
+      _mm256_or_si256(UTF8Errors<Wide, Three, Four>(c, b), UTF8Errors<Wide, Three, Four>(d, c)));
+  return !_mm256_testz_si256(err, err);
+}
+
+inline bool AnyAbove(__m256i v, uint8_t max) {
+  __m256i over = _mm256_subs_epu8(v, B32(max));
+  return !_mm256_testz_si256(over, over);
+}
+
+inline __m256i Limiting(__m256i v) {
+  return _mm256_or_si256(_mm256_cmpeq_epi8(v, B32(0xE0)), _mm256_cmpeq_epi8(v, B32(0xED)));
+}
+
+size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
+  // Lanes of a lead among the last three bytes that needs bytes beyond them.
+  const __m256i openMax = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
+                                           static_cast<char>(0xDF), static_cast<char>(0xBF));
+  __m256i prev = _mm256_setzero_si256();
+  bool open = false;
+  bool wide = false;  // the block before had a lead of three or four bytes
+  size_t i = 0;
+  for (; i + 128 <= n; i += 128) {
+    __m256i a = Load32(s + i), b = Load32(s + i + 32), c = Load32(s + i + 64), d = Load32(s + i + 96);
+    __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (!_mm256_movemask_epi8(any)) {
+      if (open) break;
+      wide = false;
+    } else {
+      __m256i top = _mm256_max_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d));
+      bool bad;
+      if (!wide && !AnyAbove(top, 0xDF)) {
+        bad = UTF8BlocksBad<false, false, false>(prev, a, b, c, d);
+      } else {
+        uint8_t last = i > 0 ? s[i - 1] : 0;
+        __m256i lim = _mm256_or_si256(_mm256_or_si256(Limiting(a), Limiting(b)), _mm256_or_si256(Limiting(c), Limiting(d)));
+        bool three = last == 0xE0 || last == 0xED || !_mm256_testz_si256(lim, lim);
+        bool four = last == 0xF0 || last == 0xF4 || AnyAbove(top, 0xEF);
+        if (three)
+          bad = four ? UTF8BlocksBad<true, true, true>(prev, a, b, c, d)
+                     : UTF8BlocksBad<true, true, false>(prev, a, b, c, d);
+        else
+          bad = four ? UTF8BlocksBad<true, false, true>(prev, a, b, c, d)
+                     : UTF8BlocksBad<true, false, false>(prev, a, b, c, d);
+      }
+      wide = AnyAbove(top, 0xDF);
+      if (bad) break;
+      __m256i over = _mm256_subs_epu8(d, openMax);
+      open = !_mm256_testz_si256(over, over);
+    }
+    prev = d;
+  }
+  // Back to the lead of a sequence that the bytes from i may still finish.
+  for (size_t k = 1; k <= 3 && k <= i; ++k)
+    if (!IsCont(s[i - k])) return i - k;
+  return i;
+}
+
+// UTF-16: the high bytes of 32 units become two bit masks, high and low surrogates; the low mask
+// must be the high mask moved on by one unit.
+template <bool BE>
+size_t ValidUTF16Prefix(const uint8_t* s, size_t n) {
+  const __m256i top = B32(0xFC);
+  uint32_t carry = 0;  // the unit before was a high surrogate
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m256i a = Load32(s + i), b = Load32(s + i + 32);
+    __m256i ha = BE ? _mm256_and_si256(a, _mm256_set1_epi16(0x00FF)) : _mm256_srli_epi16(a, 8);
+    __m256i hb = BE ? _mm256_and_si256(b, _mm256_set1_epi16(0x00FF)) : _mm256_srli_epi16(b, 8);
+    __m256i h = _mm256_permute4x64_epi64(_mm256_packus_epi16(ha, hb), 0xD8);
+    if (_mm256_testz_si256(_mm256_cmpeq_epi8(_mm256_and_si256(h, B32(0xF8)), B32(0xD8)), _mm256_set1_epi8(-1))) {
+      if (carry) break;
+      continue;
+    }
+    h = _mm256_and_si256(h, top);
+    uint32_t hi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(h, B32(0xD8))));
+    uint32_t lo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(h, B32(0xDC))));
+    if (((hi << 1) | carry) != lo) break;
+    carry = hi >> 31;
+  }
+  return carry ? i - 2 : i;
+}
+
+// UTF-32: no unit above 10FFFF, none a surrogate.
+template <bool BE>
+size_t ValidUTF32Prefix(const uint8_t* s, size_t n) {
+  const __m256i max = _mm256_set1_epi32(0x10FFFF);
+  const __m256i surrogateBits = _mm256_set1_epi32(static_cast<int>(0xFFFFF800u));
+  const __m256i surrogate = _mm256_set1_epi32(0xD800);
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4,
+                                        11, 10, 9, 8, 15, 14, 13, 12);
+  size_t i = 0;
+  for (; i + 128 <= n; i += 128) {
+    __m256i bad = _mm256_setzero_si256();
+    for (size_t k = 0; k < 128; k += 32) {
+      __m256i v = Load32(s + i + k);
+      if constexpr (BE) v = _mm256_shuffle_epi8(v, swap);
+      // Above 10FFFF exactly where the unsigned maximum of v and 10FFFF is not 10FFFF.
+      bad = _mm256_or_si256(bad, _mm256_xor_si256(_mm256_max_epu32(v, max), max));
+      bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(_mm256_and_si256(v, surrogateBits), surrogate));
+    }
+    if (!_mm256_testz_si256(bad, bad)) break;
+  }
+  return i;
+}
+
+// --- UTF-8 to UTF-16 and UTF-32 ------------------------------------------------------------------
+
+struct Tables {
+  std::array<uint8_t, 16> keep[256];  // gathers the 16-bit lanes whose bit is set
+};
+
+Tables MakeTables() {
+  Tables t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    t.keep[m].fill(0x80);
+    int o = 0;
+    for (int lane = 0; lane < 8; ++lane)
+      if ((m >> lane) & 1) {
+        t.keep[m][o++] = static_cast<uint8_t>(2 * lane);
+        t.keep[m][o++] = static_cast<uint8_t>(2 * lane + 1);
+      }
+  }
+  return t;
+}
+
+const Tables& TheTables() {
+  static const Tables t = MakeTables();
+  return t;
+}
+
+// Byte orders of the output: UTF-16 or UTF-32, little or big end first.
+enum class Out { U16LE, U16BE, U32LE, U32BE };
+
+template <Out D>
+inline __m128i Order(__m128i v) {
+  if constexpr (D == Out::U16BE) return _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+  if constexpr (D == Out::U32BE) return _mm_shuffle_epi8(v, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+  return v;
+}
+template <Out D>
+inline __m256i Order(__m256i v) {
+  if constexpr (D == Out::U16BE)
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5,
+                                                   4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+  if constexpr (D == Out::U32BE)
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7,
+                                                   6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+  return v;
+}
+
+constexpr bool Wide32(Out d) { return d == Out::U32LE || d == Out::U32BE; }
+
+// 16-bit units of eight lanes, stored in the output form.
+template <Out D>
+inline void PutUnits(uint8_t* o, __m128i units) {
+  if constexpr (Wide32(D))
+    Store32(o, Order<D>(_mm256_cvtepu16_epi32(units)));
+  else
+    Store16(o, Order<D>(units));
+}
+
+// 32 ASCII bytes, widened.
+template <Out D>
+inline void PutASCII(uint8_t* o, __m256i v) {
+  __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+  if constexpr (Wide32(D)) {
+    Store32(o, Order<D>(_mm256_cvtepu8_epi32(lo)));
+    Store32(o + 32, Order<D>(_mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8))));
+    Store32(o + 64, Order<D>(_mm256_cvtepu8_epi32(hi)));
+    Store32(o + 96, Order<D>(_mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8))));
+  } else {
+    Store32(o, Order<D>(_mm256_cvtepu8_epi16(lo)));
+    Store32(o + 32, Order<D>(_mm256_cvtepu8_epi16(hi)));
+  }
+}
+
+// One character of valid UTF-8 at s, written out; answers its length.
+template <Out D>
+inline size_t PutChar(const uint8_t* s, uint8_t*& o) {
+  uint32_t c = s[0], cp;
+  size_t len;
+  if (c < 0x80) {
+    cp = c, len = 1;
+  } else if (c < 0xE0) {
+    cp = ((c & 0x1F) << 6) | (s[1] & 0x3Fu), len = 2;
+  } else if (c < 0xF0) {
+    cp = ((c & 0x0F) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu), len = 3;
+  } else {
+    cp = ((c & 0x07) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu), len = 4;
+  }
+  auto put16 = [&](uint32_t u) {
+    o[D == Out::U16BE ? 1 : 0] = static_cast<uint8_t>(u);
+    o[D == Out::U16BE ? 0 : 1] = static_cast<uint8_t>(u >> 8);
+    o += 2;
+  };
+  if constexpr (Wide32(D)) {
+    for (int k = 0; k < 4; ++k) o[D == Out::U32BE ? 3 - k : k] = static_cast<uint8_t>(cp >> (8 * k));
+    o += 4;
+  } else if (cp < 0x10000) {
+    put16(cp);
+  } else {
+    put16(0xD800 | ((cp - 0x10000) >> 10));
+    put16(0xDC00 | (cp & 0x3FF));
+  }
+  return len;
+}
+
+// Sixteen bytes at s, none above EF (no character of four bytes begins there), 18 readable: for
+// every byte that is no continuation, the UTF-16 unit of the character it begins, computed as if
+// it began one of each length and chosen by its lead; the units then close up.
+template <Out D>
+inline void UpToThreeBytes(const Tables& t, const uint8_t* s, uint8_t*& o) {
+  constexpr size_t unit = Wide32(D) ? 4 : 2;
+  __m128i v = Load16(s);
+  __m256i b0 = _mm256_cvtepu8_epi16(v);
+  __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 1)), _mm256_set1_epi16(0x3F));
+  __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 2)), _mm256_set1_epi16(0x3F));
+  __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
+  __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), b1);
+  __m256i u = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+  u = _mm256_blendv_epi8(u, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+  // ASCII and leads, as signed bytes above BF.
+  unsigned keep = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, B16(0xBF))));
+  unsigned lo = keep & 0xFF, hi = keep >> 8;
+  PutUnits<D>(o, _mm_shuffle_epi8(_mm256_castsi256_si128(u), Load16(t.keep[lo].data())));
+  o += static_cast<size_t>(__builtin_popcount(lo)) * unit;
+  PutUnits<D>(o, _mm_shuffle_epi8(_mm256_extracti128_si256(u, 1), Load16(t.keep[hi].data())));
+  o += static_cast<size_t>(__builtin_popcount(hi)) * unit;
+}
+
+template <Out D>
+size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
+  constexpr size_t unit = Wide32(D) ? 4 : 2;
+  const Tables& t = TheTables();
+  uint8_t* o = out;  // a local, so stores through it need not reload it
+  size_t i = 0;
+  // Blocks of 16 bytes may start on a continuation of a character already taken; the block
+  // skips it. Characters of four bytes go one by one.
+  while (i + 48 <= n) {
+    __m256i v = Load32(s + i);
+    if (!_mm256_movemask_epi8(v)) {
+      PutASCII<D>(o, v);
+      i += 32;
+      o += 32 * unit;
+      continue;
+    }
+    __m128i h = _mm256_castsi256_si128(v);
+    if (!_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(h, B16(0xF0)), h))) {
+      UpToThreeBytes<D>(t, s + i, o);
+      i += 16;
+      continue;
+    }
+    // Characters one by one up to the last of four bytes in the block.
+    unsigned four = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(h, B16(0xF0)), h)));
+    size_t last = i + static_cast<size_t>(31 - __builtin_clz(four));
+    while (IsCont(s[i])) ++i;
+    while (i <= last) i += PutChar<D>(s + i, o);
+  }
+  while (i < n && IsCont(s[i])) ++i;
+  out = o;
+  return i;
+}
+
+// --- UTF-16 to UTF-8 -----------------------------------------------------------------------------
+
+struct Packing {
+  __m128i two[256];    // eight units of one or two bytes: bit k set when unit k is ASCII
+  uint8_t twoLen[256];
+  __m128i three[256];  // four units of one to three bytes: 2 bits each, the byte count
+  uint8_t threeLen[256];
+};
+
+Packing MakePacking() {
+  Packing p{};
+  for (unsigned m = 0; m < 256; ++m) {
+    uint8_t shuf[16];
+    std::memset(shuf, 0x80, sizeof shuf);
+    int o = 0;
+    for (int k = 0; k < 8; ++k) {
+      shuf[o++] = static_cast<uint8_t>(2 * k);
+      if (!((m >> k) & 1)) shuf[o++] = static_cast<uint8_t>(2 * k + 1);
+    }
+    p.two[m] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuf));
+    p.twoLen[m] = static_cast<uint8_t>(o);
+    std::memset(shuf, 0x80, sizeof shuf);
+    o = 0;
+    for (int k = 0; k < 4; ++k) {
+      int len = (m >> (2 * k)) & 3;
+      for (int b = 0; b < len; ++b) shuf[o++] = static_cast<uint8_t>(4 * k + b);
+    }
+    p.three[m] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuf));
+    p.threeLen[m] = static_cast<uint8_t>(o);
+  }
+  return p;
+}
+
+const Packing& ThePacking() {
+  static const Packing p = MakePacking();
+  return p;
+}
+
+template <bool BE>
+inline __m256i LoadUnits(const uint8_t* p) {
+  __m256i v = Load32(p);
+  if constexpr (BE) v = _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8));
+  return v;
+}
+
+// Eight units below 800 (as 16-bit lanes) to UTF-8.
+inline void TwoBytes(const Packing& p, __m128i u, uint8_t*& o) {
+  __m128i ascii = _mm_cmpgt_epi16(_mm_set1_epi16(0x80), u);
+  __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(u, 6), _mm_set1_epi16(static_cast<short>(0x80C0))),
+                             _mm_and_si128(_mm_slli_epi16(u, 8), _mm_set1_epi16(0x3F00)));
+  __m128i bytes = _mm_blendv_epi8(two, u, ascii);
+  unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFF;
+  Store16(o, _mm_shuffle_epi8(bytes, p.two[m]));
+  o += p.twoLen[m];
+}
+
+// Four units, none a surrogate (as 32-bit lanes), to UTF-8.
+inline void ThreeBytes(const Packing& p, __m128i u, uint8_t*& o) {
+  __m128i one = _mm_cmpgt_epi32(_mm_set1_epi32(0x80), u);
+  __m128i upTo2 = _mm_cmpgt_epi32(_mm_set1_epi32(0x800), u);
+  __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(u, 6), _mm_set1_epi32(0x80C0)),
+                             _mm_and_si128(_mm_slli_epi32(u, 8), _mm_set1_epi32(0x3F00)));
+  __m128i three = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(u, 12), _mm_set1_epi32(0x8080E0)),
+                               _mm_or_si128(_mm_and_si128(_mm_slli_epi32(u, 2), _mm_set1_epi32(0x3F00)),
+                                            _mm_and_si128(_mm_slli_epi32(u, 16), _mm_set1_epi32(0x3F0000))));
+  __m128i bytes = _mm_blendv_epi8(_mm_blendv_epi8(three, two, upTo2), u, one);
+  // Byte counts 1, 2 or 3 in two bits per lane: 3 - (one ? 2 : 0) - (upTo2 and not one ? 1 : 0).
+  __m128i len = _mm_add_epi32(_mm_set1_epi32(3), _mm_add_epi32(upTo2, one));
+  uint32_t key = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(len, _mm_setr_epi8(0, 4, 8, 12, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128))));
+  key = _pext_u32(key, 0x03030303u);
+  Store16(o, _mm_shuffle_epi8(bytes, p.three[key]));
+  o += p.threeLen[key];
+}
+
+template <bool BE>
+size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
+  const Packing& p = ThePacking();
+  uint8_t* o = out;
+  size_t i = 0;
+  while (i + 32 <= n) {
+    __m256i u = LoadUnits<BE>(s + i);
+    if (_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
+      Store16(o, _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(u, u), 0xD8)));
+      o += 16;
+      i += 32;
+      continue;
+    }
+    if (_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
+      TwoBytes(p, _mm256_castsi256_si128(u), o);
+      TwoBytes(p, _mm256_extracti128_si256(u, 1), o);
+      i += 32;
+      continue;
+    }
+    __m256i top = _mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)));
+    __m256i surrogates = _mm256_cmpeq_epi16(top, _mm256_set1_epi16(static_cast<short>(0xD800)));
+    if (_mm256_testz_si256(surrogates, surrogates)) {
+      __m128i lo = _mm256_castsi256_si128(u), hi = _mm256_extracti128_si256(u, 1);
+      ThreeBytes(p, _mm_cvtepu16_epi32(lo), o);
+      ThreeBytes(p, _mm_cvtepu16_epi32(_mm_srli_si128(lo, 8)), o);
+      ThreeBytes(p, _mm_cvtepu16_epi32(hi), o);
+      ThreeBytes(p, _mm_cvtepu16_epi32(_mm_srli_si128(hi, 8)), o);
+      i += 32;
+      continue;
+    }
+    // Surrogates: unit by unit through these 16 units, pairs checked; a fault stops the kernel.
+    size_t stop = i + 32;
+    while (i < stop) {
+      uint32_t a = BE ? (uint32_t{s[i]} << 8) | s[i + 1] : (uint32_t{s[i + 1]} << 8) | s[i];
+      uint32_t cp = a;
+      if ((a & 0xF800) == 0xD800) {
+        if (a >= 0xDC00 || i + 4 > n) {
+          out = o;
+          return i;
+        }
+        uint32_t b = BE ? (uint32_t{s[i + 2]} << 8) | s[i + 3] : (uint32_t{s[i + 3]} << 8) | s[i + 2];
+        if ((b & 0xFC00) != 0xDC00) {
+          out = o;
+          return i;
+        }
+        cp = 0x10000 + ((a - 0xD800) << 10) + (b - 0xDC00);
+        o[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+        o[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+        o[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        o[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        o += 4;
+        i += 4;
+      } else if (cp < 0x80) {
+        *o++ = static_cast<uint8_t>(cp);
+        i += 2;
+      } else if (cp < 0x800) {
+        o[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+        o[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        o += 2;
+        i += 2;
+      } else {
+        o[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+        o[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        o[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        o += 3;
+        i += 2;
+      }
+    }
+  }
+  out = o;
+  return i;
+}
+
+}  // namespace quibbet_kernels::avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace quibbet_kernels {
+namespace a = avx2;
+const UnicodeKernels kAVX2 = {
+    a::ValidUTF8Prefix,
+    a::ValidUTF16Prefix<false>,
+    a::ValidUTF16Prefix<true>,
+    a::ValidUTF32Prefix<false>,
+    a::ValidUTF32Prefix<true>,
+    a::UTF8To<a::Out::U16LE>,
+    a::UTF8To<a::Out::U16BE>,
+    a::UTF8To<a::Out::U32LE>,
+    a::UTF8To<a::Out::U32BE>,
+    a::UTF16ToUTF8<false>,
+    a::UTF16ToUTF8<true>,
+};
+}  // namespace quibbet_kernels
+
+#else
+
+namespace quibbet_kernels {
+// Never chosen away from x86 (QuibbetKernels.cpp).
+const UnicodeKernels kAVX2 = {};
+}  // namespace quibbet_kernels
+
+#endif
+
+namespace quibbet_kernels {
+// No AVX-512 kernels yet: an empty table is never chosen.
+const UnicodeKernels kAVX512 = {};
+}  // namespace quibbet_kernels
