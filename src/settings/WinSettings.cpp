@@ -366,6 +366,8 @@ std::shared_ptr<BetterConverter> WinSettings::FinishOff() {
   AddToHistory();
   Preview = String();
   data.reset();
+  // The hidden window keeps no copy of the caller's text (a clipboard's may be long, or private).
+  efView->clear();
   std::shared_ptr<BetterConverter> r = std::move(Result);
   Result = nullptr;
   return r;

@@ -220,6 +220,7 @@ class SettingsTest : public QObject {
     QVERIFY(!w->isVisible());
     QCOMPARE(w->pmHistory->count(), 0);
     QVERIFY(!w->data);
+    QVERIFY(w->efView->document()->isEmpty());
   }
 
   void OKReturnsTheConverterShown() {
