@@ -83,6 +83,7 @@ class Table {
   };
   std::vector<Sequence> sequences_;  // sorted by characters
   std::vector<char32_t> sequenceStarts_;
+  std::vector<char32_t> seconds_;  // the characters that stand second in one, in order
   size_t longestSequence_ = 0;
   bool asciiRunsHoldNoSequence_ = true;
   std::string substitute_;
