@@ -190,12 +190,6 @@ Table::Table(std::string_view packed) {
   else substitute_ = "?";
 }
 
-int32_t Table::EntryOf(uint32_t code) const {
-  if (code < 0x100) return single_[code];
-  int32_t row = rowOf_[code >> 8 & 0xFF];
-  return row == kNone ? kNone : rows_[static_cast<size_t>(row)][code & 0xFF];
-}
-
 void Table::AppendBytes(uint32_t code, std::string& out) const {
   if (code >= 0x100) out += static_cast<char>(code >> 8);
   out += static_cast<char>(code & 0xFF);

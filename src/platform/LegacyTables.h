@@ -63,8 +63,6 @@ class Table {
 
  private:
   static constexpr int32_t kNone = -1;
-  // The entry of a code, kNone when the code is not mapped.
-  int32_t EntryOf(uint32_t code) const;
   // Writes the entry's bytes.
   void AppendBytes(uint32_t code, std::string& out) const;
 
