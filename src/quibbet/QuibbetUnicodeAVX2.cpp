@@ -299,6 +299,40 @@ inline void UpToThreeBytes(const Tables& t, const uint8_t* s, uint8_t*& o) {
   o += static_cast<size_t>(__builtin_popcount(hi)) * unit;
 }
 
+// The same for UTF-16 with characters of four bytes among them: a lead of four bytes gives the
+// high surrogate, and the continuation after it, kept too, the low one. prev holds the bytes from
+// one before s, so a block that starts just after such a lead still writes the low surrogate.
+template <Out D>
+inline void UpToFourBytes(const Tables& t, const uint8_t* s, __m128i prev, uint8_t*& o) {
+  __m128i v = Load16(s);
+  const __m256i six = _mm256_set1_epi16(0x3F);
+  __m256i b0 = _mm256_cvtepu8_epi16(v);
+  __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 1)), six);
+  __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 2)), six);
+  __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
+  __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), b1);
+  // (code point >> 10) - 40, plus D800.
+  __m256i high = _mm256_add_epi16(
+      _mm256_set1_epi16(static_cast<short>(0xD7C0)),
+      _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(7)), 8),
+                                      _mm256_slli_epi16(b1, 2)),
+                      _mm256_srli_epi16(b2, 4)));
+  __m256i low = _mm256_or_si256(
+      _mm256_set1_epi16(static_cast<short>(0xDC00)),
+      _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b1, _mm256_set1_epi16(0x0F)), 6), b2));
+  __m256i u = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+  u = _mm256_blendv_epi8(u, high, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF)));
+  u = _mm256_blendv_epi8(u, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+  u = _mm256_blendv_epi8(u, low, _mm256_cmpgt_epi16(_mm256_cvtepu8_epi16(prev), _mm256_set1_epi16(0xEF)));
+  __m128i afterFour = _mm_cmpeq_epi8(_mm_max_epu8(prev, B16(0xF0)), prev);
+  unsigned keep = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(v, B16(0xBF)), afterFour)));
+  unsigned lo = keep & 0xFF, hi = keep >> 8;
+  PutUnits<D>(o, _mm_shuffle_epi8(_mm256_castsi256_si128(u), Load16(t.keep[lo].data())));
+  o += static_cast<size_t>(__builtin_popcount(lo)) * 2;
+  PutUnits<D>(o, _mm_shuffle_epi8(_mm256_extracti128_si256(u, 1), Load16(t.keep[hi].data())));
+  o += static_cast<size_t>(__builtin_popcount(hi)) * 2;
+}
+
 template <Out D>
 size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
   constexpr size_t unit = Wide32(D) ? 4 : 2;
@@ -306,7 +340,7 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
   uint8_t* o = out;  // a local, so stores through it need not reload it
   size_t i = 0;
   // Blocks of 16 bytes may start on a continuation of a character already taken; the block
-  // skips it. Characters of four bytes go one by one.
+  // skips it. Characters of four bytes go one by one into UTF-32.
   while (i + 48 <= n) {
     __m256i v = Load32(s + i);
     if (!_mm256_movemask_epi8(v)) {
@@ -316,6 +350,16 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
       continue;
     }
     __m128i h = _mm256_castsi256_si128(v);
+    if constexpr (!Wide32(D)) {
+      __m128i prev = i ? Load16(s + i - 1) : _mm_slli_si128(h, 1);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(prev, B16(0xF0)), prev)) |
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(h, B16(0xF0)), h)))
+        UpToFourBytes<D>(t, s + i, prev, o);
+      else
+        UpToThreeBytes<D>(t, s + i, o);
+      i += 16;
+      continue;
+    }
     if (!_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(h, B16(0xF0)), h))) {
       UpToThreeBytes<D>(t, s + i, o);
       i += 16;
@@ -326,6 +370,14 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
     size_t last = i + static_cast<size_t>(31 - __builtin_clz(four));
     while (IsCont(s[i])) ++i;
     while (i <= last) i += PutChar<D>(s + i, o);
+  }
+  if (!Wide32(D) && i > 0 && s[i - 1] >= 0xF0) {
+    // The block before ended with the lead of four bytes: its high surrogate is out, the low not.
+    uint32_t low = 0xDC00 | ((s[i + 1] & 0x0Fu) << 6) | (s[i + 2] & 0x3Fu);
+    o[D == Out::U16BE ? 1 : 0] = static_cast<uint8_t>(low);
+    o[D == Out::U16BE ? 0 : 1] = static_cast<uint8_t>(low >> 8);
+    o += 2;
+    i += 3;
   }
   while (i < n && IsCont(s[i])) ++i;
   out = o;
