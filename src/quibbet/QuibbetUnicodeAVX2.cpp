@@ -342,10 +342,18 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
   // skips it.
   while (i + 48 <= n) {
     __m256i v = Load32(s + i);
-    if (!_mm256_movemask_epi8(v)) {
+    uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    if (!high) {
       PutASCII<D>(o, v);
       i += 32;
       o += 32 * unit;
+      continue;
+    }
+    // ASCII up to the next lead goes as it is; the block then starts at that lead.
+    if (size_t k = static_cast<size_t>(__builtin_ctz(high))) {
+      PutASCII<D>(o, v);
+      i += k;
+      o += k * unit;
       continue;
     }
     __m128i h = _mm256_castsi256_si128(v);
@@ -482,8 +490,17 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
       i += 32;
       continue;
     }
-    // Surrogates: unit by unit through these 16 units, pairs checked; a fault stops the kernel.
-    size_t stop = i + 32;
+    // Groups of four units before the first surrogate go as above; the surrogate and what is
+    // before it in its group go unit by unit, pairs checked; a fault stops the kernel.
+    size_t first = static_cast<size_t>(__builtin_ctz(static_cast<uint32_t>(_mm256_movemask_epi8(surrogates)))) / 2;
+    if (first >= 4) {
+      __m128i lo = _mm256_castsi256_si128(u), hi = _mm256_extracti128_si256(u, 1);
+      __m128i groups[4] = {lo, _mm_srli_si128(lo, 8), hi, _mm_srli_si128(hi, 8)};
+      for (size_t g = 0; g < first / 4; ++g) ThreeBytes(p, _mm_cvtepu16_epi32(groups[g]), o);
+      i += first / 4 * 8;
+      continue;
+    }
+    size_t stop = i + 2 * (first + 1);
     while (i < stop) {
       uint32_t a = BE ? (uint32_t{s[i]} << 8) | s[i + 1] : (uint32_t{s[i + 1]} << 8) | s[i];
       uint32_t cp = a;
