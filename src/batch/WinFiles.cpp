@@ -11,6 +11,7 @@
 #include "xml/TinyPrefs.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -40,7 +41,15 @@ class InputBlocker : public QObject {
   ~InputBlocker() override { qApp->removeEventFilter(this); }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A box that the run itself shows (its summary, a message) still takes its own clicks and keys, or it
+    // could never be closed.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      const auto* w = qobject_cast<QWidget*>(watched);
+      if (w != nullptr && w->window() == modal) return false;
+      // Input reaches the box's platform window before its widgets.
+      if (watched == modal->windowHandle()) return false;
+    }
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
