@@ -1,7 +1,7 @@
 // Documents opened with the program, the clipboard action and exceptions that escape an event handler.
 
 #include "app/App.h"
-#include "app/ClipConvert.h"
+#include "app/core/ClipConvert.h"
 
 #include "batch/WinFiles.h"
 #include "helpers/WenlosHandyStuff.h"

@@ -1,7 +1,7 @@
 #include "app/WinSplash.h"
 
 #include "app/App.h"
-#include "app/FileList.h"
+#include "app/core/FileList.h"
 #include "app/UpdateChecker.h"
 #include "batch/WinFiles.h"
 #include "helpers/FileTypes.h"
