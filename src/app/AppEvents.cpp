@@ -3,12 +3,14 @@
 #include "app/App.h"
 #include "app/ClipConvert.h"
 
+#include "batch/WinFiles.h"
 #include "helpers/WenlosHandyStuff.h"
 #include "helpers/WenlosHandyStuffQt.h"
 #include "quibbet/Quibbet.h"
 #include "settings/WinSettings.h"
 
 #include <QFileOpenEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <cxxabi.h>
@@ -56,7 +58,12 @@ void App::OpenNextDocument() {
   }
 }
 
-void App::Event_OpenDocument(const FolderItem& item) {}
+void App::Event_OpenDocument(const FolderItem& item) {
+  // A window of its own, never the shared one; it stays to show what it did.
+  QPointer<WinFiles> files = SpecialWindow::Make<WinFiles>();
+  files->StartGetFile(item, true);
+  if (files) files->Convert();
+}
 
 bool App::event(QEvent* event) {
   if (event->type() == QEvent::FileOpen) {
