@@ -22,6 +22,10 @@
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct Row {
@@ -690,6 +694,23 @@ size_t CountHighBytes(std::string_view in) {
 // Copies the run of ASCII bytes at p, eight at a time while it can; answers where the run ends. The run
 // also ends before the byte `other` (0x80: no such byte).
 const uint8_t* CopyAscii(const uint8_t* p, const uint8_t* end, Sink& sink, uint8_t other = 0x80) {
+#if defined(__SSE2__)
+  // Sixteen bytes stored at once, then the run's end found in them: no byte-by-byte tail before each
+  // byte that is not copied.
+  const __m128i stop = _mm_set1_epi8(static_cast<char>(other));
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.Here()), v);
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, stop))));
+    if (m) {
+      size_t k = static_cast<size_t>(__builtin_ctz(m));
+      sink.Advance(k);
+      return p + k;
+    }
+    sink.Advance(16);
+    p += 16;
+  }
+#endif
   const uint64_t others = 0x0101010101010101ull * other;
   while (end - p >= 8) {
     uint64_t w;

@@ -531,6 +531,73 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
   return i;
 }
 
+// --- UTF-32 to UTF-8 -----------------------------------------------------------------------------
+
+template <bool BE>
+size_t UTF32ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
+  const Packing& p = ThePacking();
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4,
+                                        11, 10, 9, 8, 15, 14, 13, 12);
+  const __m256i max = _mm256_set1_epi32(0x10FFFF);
+  uint8_t* o = out;
+  size_t i = 0;
+  while (i + 32 <= n) {
+    __m256i u = Load32(s + i);
+    if constexpr (BE) u = _mm256_shuffle_epi8(u, swap);
+    if (_mm256_testz_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFFFF80u)))) {
+      __m256i w = _mm256_packus_epi32(u, u);  // units 0-3 and 4-7, each twice
+      __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi32(b, _mm_srli_si128(b, 8)));
+      o += 8;
+      i += 32;
+      continue;
+    }
+    __m256i surrogate = _mm256_cmpeq_epi32(_mm256_and_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFFF800u))),
+                                           _mm256_set1_epi32(0xD800));
+    __m256i plane0 = _mm256_cmpeq_epi32(_mm256_and_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFF0000u))),
+                                        _mm256_setzero_si256());
+    if (_mm256_testz_si256(surrogate, surrogate) && _mm256_movemask_epi8(plane0) == -1) {
+      ThreeBytes(p, _mm256_castsi256_si128(u), o);
+      ThreeBytes(p, _mm256_extracti128_si256(u, 1), o);
+      i += 32;
+      continue;
+    }
+    // Characters beyond the first plane, or a fault: unit by unit through these eight.
+    __m256i over = _mm256_xor_si256(_mm256_max_epu32(u, max), max);  // nonzero above 10FFFF
+    __m256i good = _mm256_cmpeq_epi32(_mm256_or_si256(over, surrogate), _mm256_setzero_si256());
+    uint32_t badMask = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(good))) & 0xFF;
+    uint32_t units[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(units), u);
+    for (int k = 0; k < 8; ++k, i += 4) {
+      if ((badMask >> k) & 1) {
+        out = o;
+        return i;
+      }
+      uint32_t c = units[k];
+      if (c < 0x80) {
+        *o++ = static_cast<uint8_t>(c);
+      } else if (c < 0x800) {
+        o[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+        o[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        o += 2;
+      } else if (c < 0x10000) {
+        o[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
+        o[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        o[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        o += 3;
+      } else {
+        o[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+        o[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+        o[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        o[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        o += 4;
+      }
+    }
+  }
+  out = o;
+  return i;
+}
+
 }  // namespace quibbet_kernels::avx2
 
 #if defined(__clang__)
@@ -553,6 +620,8 @@ const UnicodeKernels kAVX2 = {
     a::UTF8To<a::Out::U32BE>,
     a::UTF16ToUTF8<false>,
     a::UTF16ToUTF8<true>,
+    a::UTF32ToUTF8<false>,
+    a::UTF32ToUTF8<true>,
 };
 }  // namespace quibbet_kernels
 
