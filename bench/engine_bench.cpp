@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -29,6 +30,7 @@
 #include "engine/BetterEncodingStuff.h"
 #include "platform/String.h"
 #include "platform/TextEncoding.h"
+#include "quibbet/QuibbetKernels.h"
 
 // ---- Heap accounting: bytes held through operator new, and the highest mark since a reset ----
 
@@ -223,6 +225,17 @@ void BM_Latin1ToUTF8_Tallowby(benchmark::State& state) {
   FillRegistry();
   RunTallowby(state, Latin1Text(), BES::Get(Encodings::WindowsLatin1()), BES::UTF8(), 0, 0);
 }
+// A pass over memory: a fresh buffer and a copy of the same input, the bound for the table road.
+void BM_Latin1ToUTF8_memcpy(benchmark::State& state) {
+  const std::string& in = Latin1Text();
+  for (auto _ : state) {
+    std::unique_ptr<char[]> out(new char[in.size()]);
+    std::memcpy(out.get(), in.data(), in.size());
+    benchmark::DoNotOptimize(out.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
 void BM_Latin1ToUTF8_ICU(benchmark::State& state) {
   IcuPair p("UTF-8", Encodings::WindowsLatin1()->icuName.c_str());
   RunPeer(state, p, Latin1Text(), 3, false);
@@ -249,6 +262,12 @@ void BM_UTF16LEToUTF8_Tallowby(benchmark::State& state) {
   FillRegistry();
   RunTallowby(state, Utf16Text(), BES::Get(16, false), BES::UTF8(), 0, 0);
 }
+void BM_UTF16LEToUTF8_Tallowby_sse2(benchmark::State& state) {
+  QuibbetKernel own = QuibbetKernels::Active();
+  QuibbetKernels::Use(QuibbetKernel::SSE2);
+  BM_UTF16LEToUTF8_Tallowby(state);
+  QuibbetKernels::Use(own);
+}
 void BM_UTF16LEToUTF8_ICU(benchmark::State& state) {
   IcuPair p("UTF-8", "UTF-16LE");
   RunPeer(state, p, Utf16Text(), 2, false);
@@ -262,6 +281,13 @@ void BM_UTF8ToUTF16LE_CRLF_BOM_Tallowby(benchmark::State& state) {
   FillRegistry();
   RunTallowby(state, Utf8Text(), BES::UTF8(), BES::Get(16, false), 3, 1);
 }
+// The same with the SSE2 baseline kernel forced, to show what the wider kernel gains.
+void BM_UTF8ToUTF16LE_CRLF_BOM_Tallowby_sse2(benchmark::State& state) {
+  QuibbetKernel own = QuibbetKernels::Active();
+  QuibbetKernels::Use(QuibbetKernel::SSE2);
+  BM_UTF8ToUTF16LE_CRLF_BOM_Tallowby(state);
+  QuibbetKernels::Use(own);
+}
 void BM_UTF8ToUTF16LE_CRLF_BOM_ICU(benchmark::State& state) {
   IcuPair p("UTF-16LE", "UTF-8");
   RunPeer(state, p, Utf8Text(), 3, true);
@@ -274,15 +300,18 @@ void BM_UTF8ToUTF16LE_CRLF_BOM_iconv(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Latin1ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Latin1ToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Latin1ToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Latin1ToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF16LEToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF16LEToUTF8_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF16LEToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF16LEToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,6 @@
 // Guess and Verify of the Unicode guesser on a mixed text in each Unicode form, without and with a
-// byte-order mark, beside memcpy of the same bytes.
+// byte-order mark, beside memcpy of the same bytes; Tallowby_sse2 runs with the SSE2 baseline
+// kernel forced, to show what the wider kernel gains.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "engine/UTFGuesser.h"
 #include "platform/Reporter.h"
 #include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetKernels.h"
 
 namespace {
 
@@ -87,6 +89,14 @@ void Verify(benchmark::State& state, const Form* f) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 
+template <void (*Run)(benchmark::State&, const Form*)>
+void Baseline(benchmark::State& state, const Form* f) {
+  QuibbetKernel own = QuibbetKernels::Active();
+  QuibbetKernels::Use(QuibbetKernel::SSE2);
+  Run(state, f);
+  QuibbetKernels::Use(own);
+}
+
 struct Register {
   Register() {
     for (const Form& f : kForms) {
@@ -94,6 +104,10 @@ struct Register {
       benchmark::RegisterBenchmark(("Guess/memcpy/" + n).c_str(), Memcpy, &f)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("Guess/Tallowby/" + n).c_str(), Guess, &f)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("Verify/Tallowby/" + n).c_str(), Verify, &f)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("Guess/Tallowby_sse2/" + n).c_str(), Baseline<Guess>, &f)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("Verify/Tallowby_sse2/" + n).c_str(), Baseline<Verify>, &f)
+          ->Unit(benchmark::kMillisecond);
     }
   }
 } registerAll;

@@ -76,6 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(f.ToQuibbet() == q.ConvertTo(8, true));
   }
 
+  // Line endings made during the conversion, against making them in the UTF-8 text first.
+  const char* ending = (data[0] & 1) ? "\r\n" : (data[0] & 2) ? "\r" : "\n";
+  int64_t lineBad = -1;
+  Quibbet lined = q.ConvertTo(to.utf, to.be, ending, false, 1, &lineBad);
+  Check(lineBad == bad);
+  if (bad > 0) {
+    Check(lined.ToString() == original);
+  } else if (from.utf != 0 && to.utf != 0) {
+    std::string utf8 = q.ConvertTo(8, true).ToString(), replaced;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      if (utf8[i] != '\r' && utf8[i] != '\n') {
+        replaced += utf8[i];
+        continue;
+      }
+      replaced += ending;
+      if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+    }
+    Check(lined.ToString() == Quibbet(replaced).ConvertTo(to.utf, to.be).ToString());
+  }
+
   if (from.utf == 8) {
     Quibbet clean = q.Cleanse();
     Check(clean.Verify() == 0);

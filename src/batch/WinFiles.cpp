@@ -93,7 +93,11 @@ WinFiles::WinFiles() {
   SelectFolder = [this] { return ItemOfPath(QFileDialog::getExistingDirectory(this)); };
 }
 
-WinFiles::~WinFiles() = default;
+WinFiles::~WinFiles() {
+  // The model reads files_, which goes before the base class deletes the list.
+  if (ListBox1 != nullptr) ListBox1->setModel(nullptr);
+  delete model_;
+}
 
 WinFiles* WinFiles::Shared() {
   static QPointer<WinFiles> shared;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/TextEncoding.h"
+#include "quibbet/AppendUTF8.h"
 
 namespace LegacyTables {
 
@@ -38,24 +39,6 @@ class Reader {
 };
 
 uint32_t CodeOfKey(uint32_t key) { return key < 0x100 ? key : key - 0x100; }
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 constexpr char kFFFD[] = "\xEF\xBF\xBD";
 
@@ -177,19 +160,17 @@ Table::Table(std::string_view packed) {
             [](const Sequence& a, const Sequence& b) { return a.chars < b.chars; });
   for (const Sequence& s : sequences_) {
     if (sequenceStarts_.empty() || sequenceStarts_.back() != s.chars[0]) sequenceStarts_.push_back(s.chars[0]);
+    seconds_.push_back(s.chars[1]);
     if (s.chars[0] < 0x80 && s.chars[1] < 0x80) asciiRunsHoldNoSequence_ = false;
   }
+
+  std::sort(seconds_.begin(), seconds_.end());
+  seconds_.erase(std::unique(seconds_.begin(), seconds_.end()), seconds_.end());
 
   int32_t question = single_['?'];
   if (question != kNone && entries_[static_cast<size_t>(question)].chars == U"?") substitute_ = "?";
   else if (encodeOf_[0xFF1F]) AppendBytes(encodeOf_[0xFF1F] - 1, substitute_);
   else substitute_ = "?";
-}
-
-int32_t Table::EntryOf(uint32_t code) const {
-  if (code < 0x100) return single_[code];
-  int32_t row = rowOf_[code >> 8 & 0xFF];
-  return row == kNone ? kNone : rows_[static_cast<size_t>(row)][code & 0xFF];
 }
 
 void Table::AppendBytes(uint32_t code, std::string& out) const {
@@ -202,7 +183,7 @@ int64_t Table::Decode(std::string_view in, std::string& out) const {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
   auto emit = [&](int32_t entry) {
-    for (char32_t c : entries_[static_cast<size_t>(entry)].chars) AppendUtf8(c, out);
+    for (char32_t c : entries_[static_cast<size_t>(entry)].chars) AppendUTF8(out, c);
   };
   while (p < end) {
     uint8_t b = *p;
@@ -230,20 +211,24 @@ int64_t Table::Decode(std::string_view in, std::string& out) const {
 
 size_t Table::SequenceAt(const uint8_t* p, const uint8_t* end) const {
   if (!longestSequence_) return 0;
-  std::u32string chars;
-  size_t ends[16];
+  constexpr size_t kMost = 16;
+  char32_t chars[kMost];
+  size_t ends[kMost];
+  size_t count = 0;
   const uint8_t* q = p;
-  while (chars.size() < longestSequence_ && chars.size() < 16 && q < end) {
+  while (count < longestSequence_ && count < kMost && q < end) {
     char32_t c;
     size_t broken;
     size_t n = ReadUtf8(q, end, c, broken);
     if (!n) break;
-    chars.push_back(c);
+    // Most texts never have a character that may stand second in a mapping.
+    if (count == 1 && !std::binary_search(seconds_.begin(), seconds_.end(), c)) return 0;
+    chars[count] = c;
     q += n;
-    ends[chars.size() - 1] = static_cast<size_t>(q - p);
+    ends[count++] = static_cast<size_t>(q - p);
   }
-  for (size_t len = chars.size(); len >= 2; --len) {
-    std::u32string_view want(chars.data(), len);
+  for (size_t len = count; len >= 2; --len) {
+    std::u32string_view want(chars, len);
     auto it = std::lower_bound(sequences_.begin(), sequences_.end(), want,
                                [](const Sequence& s, std::u32string_view w) { return s.chars < w; });
     if (it != sequences_.end() && it->chars == want) return ends[len - 1];

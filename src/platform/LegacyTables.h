@@ -63,8 +63,6 @@ class Table {
 
  private:
   static constexpr int32_t kNone = -1;
-  // The entry of a code, kNone when the code is not mapped.
-  int32_t EntryOf(uint32_t code) const;
   // Writes the entry's bytes.
   void AppendBytes(uint32_t code, std::string& out) const;
 
@@ -83,6 +81,7 @@ class Table {
   };
   std::vector<Sequence> sequences_;  // sorted by characters
   std::vector<char32_t> sequenceStarts_;
+  std::vector<char32_t> seconds_;  // the characters that stand second in one, in order
   size_t longestSequence_ = 0;
   bool asciiRunsHoldNoSequence_ = true;
   std::string substitute_;

@@ -22,6 +22,10 @@
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct Row {
@@ -427,6 +431,7 @@ struct DecodeTable {
   std::vector<std::array<Step, 256>> pairs;
   std::vector<std::string> longOut;
   bool asciiIdentity = false;
+  uint8_t asciiOther = 0x80;  // with asciiIdentity: the one ASCII byte that is not itself, 0x80 for none
   size_t maxHighLen = 0;  // most UTF-8 bytes a step starting with a byte >= 0x80 makes
   size_t maxLowLen = 0;
 };
@@ -441,9 +446,11 @@ struct EncodeStep {
 struct EncodeTable {
   std::vector<EncodeStep> steps;  // by code point
   bool asciiIdentity = false;
+  uint8_t asciiOther = 0x80;  // as in DecodeTable
   // For a built-in table with mappings of several characters: the UTF-8 length of the one that starts at
-  // p (0: none does); the characters that start one have no step.
+  // p (0: none does); the characters that start one have no step, their steps alone are in `aloneSteps`.
   std::function<size_t(const uint8_t*, const uint8_t*)> sequenceAt;
+  std::vector<EncodeStep> aloneSteps;
 };
 
 // The ICU road between an encoding and UTF-8 (or the encoding's built-in table), for building tables from
@@ -547,11 +554,17 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
     }
   }
   t->asciiIdentity = true;
+  int others = 0;
   for (int b = 0; b < 0x80; ++b) {
     const Step& s = t->single[b];
-    if (t->pairIndex[b] >= 0 || s.isLong || s.len != 1 || s.reps || s.utf8 != static_cast<uint32_t>(b))
-      t->asciiIdentity = false;
+    if (t->pairIndex[b] >= 0) t->asciiIdentity = false;
+    if (s.isLong || s.len != 1 || s.reps || s.utf8 != static_cast<uint32_t>(b)) {
+      ++others;
+      t->asciiOther = static_cast<uint8_t>(b);
+    }
   }
+  // One byte apart (Mac Japanese reads 5C as the yen sign) still leaves the runs around it to copy.
+  if (others > 1) t->asciiIdentity = false;
   auto lenOf = [&](const Step& s) { return s.isLong ? t->longOut[s.utf8].size() : size_t{s.len}; };
   for (int b = 0; b < 256; ++b) {
     size_t m = lenOf(t->single[b]);
@@ -595,12 +608,22 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
     }
   }
   t->asciiIdentity = true;
+  int others = 0;
   for (uint32_t c = 0; c < 0x80; ++c) {
     const EncodeStep& step = t->steps[c];
-    if (step.len != 1 || step.reps || step.bytes[0] != c) t->asciiIdentity = false;
+    if (step.len != 1 || step.reps || step.bytes[0] != c) {
+      ++others;
+      t->asciiOther = static_cast<uint8_t>(c);
+    }
   }
+  if (others > 1) t->asciiIdentity = false;
   if (road.table && !road.table->SequenceStarts().empty()) {
-    for (char32_t c : road.table->SequenceStarts()) t->steps[c].len = 0;
+    t->aloneSteps.assign(0x10000, EncodeStep{{0, 0}, 0, 0});
+    for (char32_t c : road.table->SequenceStarts()) {
+      if (c >= 0x10000) continue;
+      t->aloneSteps[c] = t->steps[c];
+      t->steps[c].len = 0;
+    }
     // ASCII runs are copied whole only while no such mapping can start and go on inside one.
     if (!road.table->AsciiRunsHoldNoSequence()) t->asciiIdentity = false;
     const LegacyTables::Table* table = road.table;
@@ -668,17 +691,37 @@ size_t CountHighBytes(std::string_view in) {
   return n;
 }
 
-// Copies the run of ASCII bytes at p, eight at a time while it can; answers where the run ends.
-const uint8_t* CopyAscii(const uint8_t* p, const uint8_t* end, Sink& sink) {
+// Copies the run of ASCII bytes at p, eight at a time while it can; answers where the run ends. The run
+// also ends before the byte `other` (0x80: no such byte).
+const uint8_t* CopyAscii(const uint8_t* p, const uint8_t* end, Sink& sink, uint8_t other = 0x80) {
+#if defined(__SSE2__)
+  // Sixteen bytes stored at once, then the run's end found in them: no byte-by-byte tail before each
+  // byte that is not copied.
+  const __m128i stop = _mm_set1_epi8(static_cast<char>(other));
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.Here()), v);
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, stop))));
+    if (m) {
+      size_t k = static_cast<size_t>(__builtin_ctz(m));
+      sink.Advance(k);
+      return p + k;
+    }
+    sink.Advance(16);
+    p += 16;
+  }
+#endif
+  const uint64_t others = 0x0101010101010101ull * other;
   while (end - p >= 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
-    if (w & 0x8080808080808080ull) break;
+    uint64_t x = w ^ others;  // a zero byte where w holds `other`
+    if ((w | ((x - 0x0101010101010101ull) & ~x)) & 0x8080808080808080ull) break;
     std::memcpy(sink.Here(), &w, 8);
     sink.Advance(8);
     p += 8;
   }
-  while (p < end && *p < 0x80) {
+  while (p < end && *p < 0x80 && *p != other) {
     *sink.Here() = static_cast<char>(*p++);
     sink.Advance(1);
   }
@@ -698,8 +741,8 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
   while (p < end) {
-    if (t.asciiIdentity && *p < 0x80) {
-      p = CopyAscii(p, end, sink);
+    if (t.asciiIdentity && *p < 0x80 && *p != t.asciiOther) {
+      p = CopyAscii(p, end, sink, t.asciiOther);
       continue;
     }
     const Step* s;
@@ -755,8 +798,8 @@ int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
   while (p < end) {
-    if (t.asciiIdentity && *p < 0x80) {
-      p = CopyAscii(p, end, sink);
+    if (t.asciiIdentity && *p < 0x80 && *p != t.asciiOther) {
+      p = CopyAscii(p, end, sink, t.asciiOther);
       // A run that ends in a character which may start a mapping of several characters with the next one
       // gives that character back to the steps below.
       if (!t.sequenceAt || p == end || t.steps[p[-1]].len) continue;
@@ -775,8 +818,18 @@ int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
     }
     std::string piece;
     size_t take = n;
-    if (n && t.sequenceAt)
-      if (size_t m = t.sequenceAt(p, end)) take = m;
+    if (n && t.sequenceAt) {
+      if (size_t m = t.sequenceAt(p, end)) {
+        take = m;
+      } else if (t.aloneSteps[c].len) {  // no mapping of several characters starts here after all
+        const EncodeStep& step = t.aloneSteps[c];
+        std::memcpy(sink.Here(), step.bytes, 2);
+        sink.Advance(step.len);
+        reps += step.reps;
+        p += n;
+        continue;
+      }
+    }
     if (!n) {
       // A four-byte character stands alone; anything else ill-formed sends the rest to ICU.
       bool four = *p >= 0xF0 && *p < 0xF5 && end - p >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&

@@ -809,6 +809,8 @@ auto FastKernel(const quibbet_kernels::UnicodeKernels& k) -> size_t (*)(const ui
   if constexpr (S == Form::UTF8 && D == Form::UTF32BE) return k.utf8ToUTF32BE;
   if constexpr (S == Form::UTF16LE && D == Form::UTF8) return k.utf16LEToUTF8;
   if constexpr (S == Form::UTF16BE && D == Form::UTF8) return k.utf16BEToUTF8;
+  if constexpr (S == Form::UTF32LE && D == Form::UTF8) return k.utf32LEToUTF8;
+  if constexpr (S == Form::UTF32BE && D == Form::UTF8) return k.utf32BEToUTF8;
   return nullptr;
 }
 
@@ -979,6 +981,8 @@ const UnicodeKernels kSSE2 = {
     ValidUTF16Prefix<true>,
     ValidUTF32Prefix<false>,
     ValidUTF32Prefix<true>,
+    nullptr,
+    nullptr,
     nullptr,
     nullptr,
     nullptr,

@@ -299,6 +299,40 @@ inline void UpToThreeBytes(const Tables& t, const uint8_t* s, uint8_t*& o) {
   o += static_cast<size_t>(__builtin_popcount(hi)) * unit;
 }
 
+// The same for UTF-16 with characters of four bytes among them: a lead of four bytes gives the
+// high surrogate, and the continuation after it, kept too, the low one. prev holds the bytes from
+// one before s, so a block that starts just after such a lead still writes the low surrogate.
+template <Out D>
+inline void UpToFourBytes(const Tables& t, const uint8_t* s, __m128i prev, uint8_t*& o) {
+  __m128i v = Load16(s);
+  const __m256i six = _mm256_set1_epi16(0x3F);
+  __m256i b0 = _mm256_cvtepu8_epi16(v);
+  __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 1)), six);
+  __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 2)), six);
+  __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
+  __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), b1);
+  // (code point >> 10) - 40, plus D800.
+  __m256i high = _mm256_add_epi16(
+      _mm256_set1_epi16(static_cast<short>(0xD7C0)),
+      _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(7)), 8),
+                                      _mm256_slli_epi16(b1, 2)),
+                      _mm256_srli_epi16(b2, 4)));
+  __m256i low = _mm256_or_si256(
+      _mm256_set1_epi16(static_cast<short>(0xDC00)),
+      _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b1, _mm256_set1_epi16(0x0F)), 6), b2));
+  __m256i u = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+  u = _mm256_blendv_epi8(u, high, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF)));
+  u = _mm256_blendv_epi8(u, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+  u = _mm256_blendv_epi8(u, low, _mm256_cmpgt_epi16(_mm256_cvtepu8_epi16(prev), _mm256_set1_epi16(0xEF)));
+  __m128i afterFour = _mm_cmpeq_epi8(_mm_max_epu8(prev, B16(0xF0)), prev);
+  unsigned keep = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(v, B16(0xBF)), afterFour)));
+  unsigned lo = keep & 0xFF, hi = keep >> 8;
+  PutUnits<D>(o, _mm_shuffle_epi8(_mm256_castsi256_si128(u), Load16(t.keep[lo].data())));
+  o += static_cast<size_t>(__builtin_popcount(lo)) * 2;
+  PutUnits<D>(o, _mm_shuffle_epi8(_mm256_extracti128_si256(u, 1), Load16(t.keep[hi].data())));
+  o += static_cast<size_t>(__builtin_popcount(hi)) * 2;
+}
+
 template <Out D>
 size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
   constexpr size_t unit = Wide32(D) ? 4 : 2;
@@ -306,7 +340,7 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
   uint8_t* o = out;  // a local, so stores through it need not reload it
   size_t i = 0;
   // Blocks of 16 bytes may start on a continuation of a character already taken; the block
-  // skips it. Characters of four bytes go one by one.
+  // skips it. Characters of four bytes go one by one into UTF-32.
   while (i + 48 <= n) {
     __m256i v = Load32(s + i);
     if (!_mm256_movemask_epi8(v)) {
@@ -316,6 +350,16 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
       continue;
     }
     __m128i h = _mm256_castsi256_si128(v);
+    if constexpr (!Wide32(D)) {
+      __m128i prev = i ? Load16(s + i - 1) : _mm_slli_si128(h, 1);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(prev, B16(0xF0)), prev)) |
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(h, B16(0xF0)), h)))
+        UpToFourBytes<D>(t, s + i, prev, o);
+      else
+        UpToThreeBytes<D>(t, s + i, o);
+      i += 16;
+      continue;
+    }
     if (!_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(h, B16(0xF0)), h))) {
       UpToThreeBytes<D>(t, s + i, o);
       i += 16;
@@ -326,6 +370,14 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
     size_t last = i + static_cast<size_t>(31 - __builtin_clz(four));
     while (IsCont(s[i])) ++i;
     while (i <= last) i += PutChar<D>(s + i, o);
+  }
+  if (!Wide32(D) && i > 0 && s[i - 1] >= 0xF0) {
+    // The block before ended with the lead of four bytes: its high surrogate is out, the low not.
+    uint32_t low = 0xDC00 | ((s[i + 1] & 0x0Fu) << 6) | (s[i + 2] & 0x3Fu);
+    o[D == Out::U16BE ? 1 : 0] = static_cast<uint8_t>(low);
+    o[D == Out::U16BE ? 0 : 1] = static_cast<uint8_t>(low >> 8);
+    o += 2;
+    i += 3;
   }
   while (i < n && IsCont(s[i])) ++i;
   out = o;
@@ -479,6 +531,73 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
   return i;
 }
 
+// --- UTF-32 to UTF-8 -----------------------------------------------------------------------------
+
+template <bool BE>
+size_t UTF32ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
+  const Packing& p = ThePacking();
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4,
+                                        11, 10, 9, 8, 15, 14, 13, 12);
+  const __m256i max = _mm256_set1_epi32(0x10FFFF);
+  uint8_t* o = out;
+  size_t i = 0;
+  while (i + 32 <= n) {
+    __m256i u = Load32(s + i);
+    if constexpr (BE) u = _mm256_shuffle_epi8(u, swap);
+    if (_mm256_testz_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFFFF80u)))) {
+      __m256i w = _mm256_packus_epi32(u, u);  // units 0-3 and 4-7, each twice
+      __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi32(b, _mm_srli_si128(b, 8)));
+      o += 8;
+      i += 32;
+      continue;
+    }
+    __m256i surrogate = _mm256_cmpeq_epi32(_mm256_and_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFFF800u))),
+                                           _mm256_set1_epi32(0xD800));
+    __m256i plane0 = _mm256_cmpeq_epi32(_mm256_and_si256(u, _mm256_set1_epi32(static_cast<int>(0xFFFF0000u))),
+                                        _mm256_setzero_si256());
+    if (_mm256_testz_si256(surrogate, surrogate) && _mm256_movemask_epi8(plane0) == -1) {
+      ThreeBytes(p, _mm256_castsi256_si128(u), o);
+      ThreeBytes(p, _mm256_extracti128_si256(u, 1), o);
+      i += 32;
+      continue;
+    }
+    // Characters beyond the first plane, or a fault: unit by unit through these eight.
+    __m256i over = _mm256_xor_si256(_mm256_max_epu32(u, max), max);  // nonzero above 10FFFF
+    __m256i good = _mm256_cmpeq_epi32(_mm256_or_si256(over, surrogate), _mm256_setzero_si256());
+    uint32_t badMask = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(good))) & 0xFF;
+    uint32_t units[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(units), u);
+    for (int k = 0; k < 8; ++k, i += 4) {
+      if ((badMask >> k) & 1) {
+        out = o;
+        return i;
+      }
+      uint32_t c = units[k];
+      if (c < 0x80) {
+        *o++ = static_cast<uint8_t>(c);
+      } else if (c < 0x800) {
+        o[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+        o[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        o += 2;
+      } else if (c < 0x10000) {
+        o[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
+        o[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        o[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        o += 3;
+      } else {
+        o[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+        o[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+        o[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        o[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        o += 4;
+      }
+    }
+  }
+  out = o;
+  return i;
+}
+
 }  // namespace quibbet_kernels::avx2
 
 #if defined(__clang__)
@@ -501,6 +620,8 @@ const UnicodeKernels kAVX2 = {
     a::UTF8To<a::Out::U32BE>,
     a::UTF16ToUTF8<false>,
     a::UTF16ToUTF8<true>,
+    a::UTF32ToUTF8<false>,
+    a::UTF32ToUTF8<true>,
 };
 }  // namespace quibbet_kernels
 

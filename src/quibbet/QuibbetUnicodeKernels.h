@@ -25,6 +25,9 @@ struct UnicodeKernels {
   // (any surrogate), which then checks it; answers the input bytes taken. Same spare room for o.
   size_t (*utf16LEToUTF8)(const uint8_t* s, size_t n, uint8_t*& o);
   size_t (*utf16BEToUTF8)(const uint8_t* s, size_t n, uint8_t*& o);
+  // The same from UTF-32, up to the first unit that is not valid.
+  size_t (*utf32LEToUTF8)(const uint8_t* s, size_t n, uint8_t*& o);
+  size_t (*utf32BEToUTF8)(const uint8_t* s, size_t n, uint8_t*& o);
 };
 
 extern const UnicodeKernels kSSE2;

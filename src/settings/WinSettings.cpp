@@ -16,13 +16,6 @@
 #include "settings/UpDownArrows.h"
 
 #include <QApplication>
-
-#include <algorithm>
-#include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
@@ -32,9 +25,15 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -366,6 +365,8 @@ std::shared_ptr<BetterConverter> WinSettings::FinishOff() {
   AddToHistory();
   Preview = String();
   data.reset();
+  // The hidden window keeps no copy of the caller's text (a clipboard's may be long, or private).
+  efView->clear();
   std::shared_ptr<BetterConverter> r = std::move(Result);
   Result = nullptr;
   return r;

@@ -112,6 +112,8 @@ class WinSettings : public SpecialWindow {
   std::shared_ptr<BetterConverter> FinishOff();
   void BuildCustomEncodings();
   void BuildOneCustomEncoding(const String& script, const String& name);
+  // The rest of a long preview into the pane at once (Select All wants all of it).
+  void FlushPane();
 
   String Preview;
   bool CustomEncSep = false;
@@ -132,11 +134,6 @@ class WinSettings : public SpecialWindow {
   void FillPane();
   void StopFillingPane();
 
- protected:
-  // The rest of the pane's text at once (for measuring).
-  void FlushPane();
-
- private:
   static constexpr int64_t kFirstPiece = 64 * 1024;
   static constexpr size_t kPiece = 1024 * 1024;
 

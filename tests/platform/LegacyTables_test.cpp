@@ -222,6 +222,12 @@ TEST(PerlTables, KnownCharactersAndSequences) {
     EXPECT_EQ(Encoded(c.e, c.text), (Converted{c.bytes, 0}));
     EXPECT_EQ(Decoded(c.e, c.bytes), (Converted{c.text, 0}));
   }
+  // Mac Japanese has the yen sign at 5C and the backslash at 80, inside ASCII runs too.
+  const std::string letters(20, 'a');
+  EXPECT_EQ(Decoded(Encodings::MacJapanese(), letters + "\\" + letters + "\x80"),
+            (Converted{letters + "¥" + letters + "\\", 0}));
+  EXPECT_EQ(Encoded(Encodings::MacJapanese(), letters + "\\" + letters + "¥"),
+            (Converted{letters + "\x80" + letters + "\\", 0}));
   // A mapping that starts with an ASCII character at the end of a long ASCII run.
   const TextEncoding* trad = Encodings::MacChineseTrad();
   std::string run(40000, 'a');

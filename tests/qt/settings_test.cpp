@@ -220,6 +220,7 @@ class SettingsTest : public QObject {
     QVERIFY(!w->isVisible());
     QCOMPARE(w->pmHistory->count(), 0);
     QVERIFY(!w->data);
+    QVERIFY(w->efView->document()->isEmpty());
   }
 
   void OKReturnsTheConverterShown() {
@@ -540,6 +541,24 @@ class SettingsTest : public QObject {
     QVERIFY(partAtFirst);
     QVERIFY(s.pane == pane);
     QCOMPARE(s.count, QString(": %1 chars").arg(pane.toUcs4().size()));
+  }
+
+  // Cancel while a long text still enters the pane: the filling stops with the use, whose text is gone.
+  void CancelWhileThePaneFills() {
+    WinSettings* w = FreshWindow(app_);
+    const std::string line = "a line of text, long enough to fill the pane in more than one piece\n";
+    std::string text;
+    while (text.size() < 4 * 1024 * 1024) text += line;
+    bool filling = false;
+    const Answer a = Ask(nullptr, String(text), true, "", [&](WinSettings* w) {
+      filling = !w->PaneComplete();
+      return Click::Cancel;
+    });
+    QVERIFY(filling);
+    QVERIFY(!a.result);
+    QVERIFY(w->PaneComplete());
+    QTest::qWait(50);
+    QVERIFY(w->efView->document()->isEmpty());
   }
 
   void FailingConversionShowsItsMessageAndBeeps() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "quibbet/Quibbet.h"
-#include "quibbet/QuibbetKernels.h"
+#include "support/EveryKernel.h"
 
 namespace {
 
@@ -99,22 +99,9 @@ std::string Hex(const std::string& s) {
   return h;
 }
 
-class UnicodeAgainstICU : public ::testing::TestWithParam<QuibbetKernel> {
- protected:
-  void SetUp() override {
-    own_ = QuibbetKernels::Active();
-    ASSERT_TRUE(QuibbetKernels::Use(GetParam()));
-  }
-  void TearDown() override { QuibbetKernels::Use(own_); }
+class UnicodeAgainstICU : public EveryKernel {};
 
- private:
-  QuibbetKernel own_ = QuibbetKernel::SSE2;
-};
-
-INSTANTIATE_TEST_SUITE_P(EveryKernel, UnicodeAgainstICU, ::testing::ValuesIn(QuibbetKernels::Available()),
-                         [](const ::testing::TestParamInfo<QuibbetKernel>& k) {
-                           return std::string(QuibbetKernels::Name(k.param));
-                         });
+TALLOWBY_EVERY_KERNEL(UnicodeAgainstICU);
 
 // The comparisons mean something only while the reference itself rejects these.
 TEST_P(UnicodeAgainstICU, ReferenceIsStrict) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "quibbet/Quibbet.h"
-#include "quibbet/QuibbetKernels.h"
+#include "support/EveryKernel.h"
 
 namespace {
 
@@ -32,14 +32,8 @@ struct Tag {
 const Tag kTags[] = {{0, true}, {8, true}, {16, true}, {16, false}, {32, true}, {32, false}};
 const char* const kEndings[] = {"\r", "\n", "\r\n"};
 
-class LineEndsOnTheWay : public ::testing::TestWithParam<QuibbetKernel> {
+class LineEndsOnTheWay : public EveryKernel {
  protected:
-  void SetUp() override {
-    own_ = QuibbetKernels::Active();
-    ASSERT_TRUE(QuibbetKernels::Use(GetParam()));
-  }
-  void TearDown() override { QuibbetKernels::Use(own_); }
-
   // Checks the text, given as UTF-8, from and to every form with every ending.
   static void Check(const std::string& utf8, const std::string& label) {
     for (const char* ending : kEndings) {
@@ -61,14 +55,9 @@ class LineEndsOnTheWay : public ::testing::TestWithParam<QuibbetKernel> {
     }
   }
 
- private:
-  QuibbetKernel own_ = QuibbetKernel::SSE2;
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryKernel, LineEndsOnTheWay, ::testing::ValuesIn(QuibbetKernels::Available()),
-                         [](const ::testing::TestParamInfo<QuibbetKernel>& k) {
-                           return std::string(QuibbetKernels::Name(k.param));
-                         });
+TALLOWBY_EVERY_KERNEL(LineEndsOnTheWay);
 
 TEST_P(LineEndsOnTheWay, ShortTexts) {
   const char* texts[] = {"", "\r", "\n", "\r\n", "\n\r", "\r\r\n\n", "a\rb\nc\r\nd", "\xC3\xA9\r\n\xE4\xB8\xAD\r",
