@@ -46,7 +46,8 @@ press() {
   xdotool key "$2"
 }
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 prefs="$XDG_CONFIG_HOME/Tallowby"
 mkdir -p "$HOME/docs" "$prefs"
 # The version check runs, but against a closed port of this machine; the batch window replaces originals;
