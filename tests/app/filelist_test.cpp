@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct LineCase {
   bool withHome;
   const char* path;  // relative to the home folder; nullptr for nothing
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class FileListLines : public FileListTest, public ::testing::WithParamInterface<LineCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -19,6 +20,7 @@ struct ReadCase {
   int32_t week;
   bool on;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class WobbinRead : public ::testing::TestWithParam<ReadCase> {};
 
