@@ -245,37 +245,6 @@ inline void PutASCII(uint8_t* o, __m256i v) {
   }
 }
 
-// One character of valid UTF-8 at s, written out; answers its length.
-template <Out D>
-inline size_t PutChar(const uint8_t* s, uint8_t*& o) {
-  uint32_t c = s[0], cp;
-  size_t len;
-  if (c < 0x80) {
-    cp = c, len = 1;
-  } else if (c < 0xE0) {
-    cp = ((c & 0x1F) << 6) | (s[1] & 0x3Fu), len = 2;
-  } else if (c < 0xF0) {
-    cp = ((c & 0x0F) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu), len = 3;
-  } else {
-    cp = ((c & 0x07) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu), len = 4;
-  }
-  auto put16 = [&](uint32_t u) {
-    o[D == Out::U16BE ? 1 : 0] = static_cast<uint8_t>(u);
-    o[D == Out::U16BE ? 0 : 1] = static_cast<uint8_t>(u >> 8);
-    o += 2;
-  };
-  if constexpr (Wide32(D)) {
-    for (int k = 0; k < 4; ++k) o[D == Out::U32BE ? 3 - k : k] = static_cast<uint8_t>(cp >> (8 * k));
-    o += 4;
-  } else if (cp < 0x10000) {
-    put16(cp);
-  } else {
-    put16(0xD800 | ((cp - 0x10000) >> 10));
-    put16(0xDC00 | (cp & 0x3FF));
-  }
-  return len;
-}
-
 // Sixteen bytes at s, none above EF (no character of four bytes begins there), 18 readable: for
 // every byte that is no continuation, the UTF-16 unit of the character it begins, computed as if
 // it began one of each length and chosen by its lead; the units then close up.
@@ -333,6 +302,36 @@ inline void UpToFourBytes(const Tables& t, const uint8_t* s, __m128i prev, uint8
   o += static_cast<size_t>(__builtin_popcount(hi)) * 2;
 }
 
+// The same for UTF-32 with characters of four bytes among them: the low 16 bits of each code point
+// and the bits above them close up apart, then join into 32-bit lanes.
+template <Out D>
+inline void UpToFourBytes32(const Tables& t, const uint8_t* s, uint8_t*& o) {
+  __m128i v = Load16(s);
+  const __m256i six = _mm256_set1_epi16(0x3F);
+  __m256i b0 = _mm256_cvtepu8_epi16(v);
+  __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 1)), six);
+  __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 2)), six);
+  __m256i b3 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 3)), six);
+  __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
+  __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), b1);
+  __m256i four = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b1, 12), _mm256_slli_epi16(b2, 6)), b3);
+  __m256i isFour = _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF));
+  __m256i u = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+  u = _mm256_blendv_epi8(u, four, isFour);
+  u = _mm256_blendv_epi8(u, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+  __m256i plane = _mm256_and_si256(
+      isFour, _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(7)), 2), _mm256_srli_epi16(b1, 4)));
+  unsigned keep = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, B16(0xBF))));
+  for (int half = 0; half < 2; ++half) {
+    unsigned m = half ? keep >> 8 : keep & 0xFF;
+    __m128i k = Load16(t.keep[m].data());
+    __m128i lo = _mm_shuffle_epi8(half ? _mm256_extracti128_si256(u, 1) : _mm256_castsi256_si128(u), k);
+    __m128i hi = _mm_shuffle_epi8(half ? _mm256_extracti128_si256(plane, 1) : _mm256_castsi256_si128(plane), k);
+    Store32(o, Order<D>(_mm256_set_m128i(_mm_unpackhi_epi16(lo, hi), _mm_unpacklo_epi16(lo, hi))));
+    o += static_cast<size_t>(__builtin_popcount(m)) * 4;
+  }
+}
+
 template <Out D>
 size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
   constexpr size_t unit = Wide32(D) ? 4 : 2;
@@ -340,7 +339,7 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
   uint8_t* o = out;  // a local, so stores through it need not reload it
   size_t i = 0;
   // Blocks of 16 bytes may start on a continuation of a character already taken; the block
-  // skips it. Characters of four bytes go one by one into UTF-32.
+  // skips it.
   while (i + 48 <= n) {
     __m256i v = Load32(s + i);
     if (!_mm256_movemask_epi8(v)) {
@@ -360,16 +359,11 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
       i += 16;
       continue;
     }
-    if (!_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(h, B16(0xF0)), h))) {
+    if (!_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(h, B16(0xF0)), h)))
       UpToThreeBytes<D>(t, s + i, o);
-      i += 16;
-      continue;
-    }
-    // Characters one by one up to the last of four bytes in the block.
-    unsigned four = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(h, B16(0xF0)), h)));
-    size_t last = i + static_cast<size_t>(31 - __builtin_clz(four));
-    while (IsCont(s[i])) ++i;
-    while (i <= last) i += PutChar<D>(s + i, o);
+    else
+      UpToFourBytes32<D>(t, s + i, o);
+    i += 16;
   }
   if (!Wide32(D) && i > 0 && s[i - 1] >= 0xF0) {
     // The block before ended with the lead of four bytes: its high surrogate is out, the low not.
