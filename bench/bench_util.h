@@ -13,6 +13,8 @@
 
 #include <unicode/ucnv.h>
 
+#include "quibbet/AppendUTF8.h"
+
 namespace bench {
 
 // Bytes per input: TALLOWBY_BENCH_MB mebibytes, 64 when unset.
@@ -21,24 +23,6 @@ inline size_t InputBytes() {
   long n = mb ? std::strtol(mb, nullptr, 10) : 64;
   if (n <= 0) n = 64;
   return static_cast<size_t>(n) << 20;
-}
-
-inline void AppendUTF8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Stand-in text when no corpus is given: words drawn from the script's letters, so the mix of byte

@@ -483,6 +483,9 @@ def main():
         else:
             t = from_icu(icu, base, source, problems)
         tables[base] = t
+        # The converter looks for mappings of several characters only where one starts inside the BMP.
+        if any(len(cps) > 1 and cps[0] > 0xFFFF for cps in t.decode.values()):
+            problems.append(f"{name}: a sequence starts beyond the BMP")
         if t.counts() != expected:
             problems.append(f"{name}: counts {t.counts()}, expected {expected}")
     check_roman(args.mac_tables, icu, problems)

@@ -1,14 +1,17 @@
 // Documents opened with the program, the clipboard action and exceptions that escape an event handler.
 
 #include "app/App.h"
-#include "app/ClipConvert.h"
+#include "app/core/ClipConvert.h"
 
+#include "batch/WinFiles.h"
 #include "helpers/WenlosHandyStuff.h"
+#include "helpers/WindowList.h"
 #include "helpers/WenlosHandyStuffQt.h"
 #include "quibbet/Quibbet.h"
 #include "settings/WinSettings.h"
 
 #include <QFileOpenEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <cxxabi.h>
@@ -26,6 +29,13 @@ std::string TypeName(const std::type_info& type) {
   return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
+bool BatchRunning() {
+  for (QWidget* w : WindowList::FrontToBack()) {
+    if (const auto* files = qobject_cast<WinFiles*>(w); files != nullptr && files->Busy()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void App::OpenDocuments(const std::vector<FolderItem>& items) {
@@ -39,8 +49,9 @@ void App::OpenDocuments(const std::vector<FolderItem>& items) {
 void App::OpenNextDocument() {
   documentTimer_ = false;
   if (documents_.empty()) return;
-  // One at a time, and not inside another document's run or a modal dialog's loop: try again shortly.
-  if (openingDocument_ || activeModalWidget() != nullptr) {
+  // One at a time, and not inside another document's run, a modal dialog's loop or a batch run that lets
+  // the window repaint: try again shortly.
+  if (openingDocument_ || activeModalWidget() != nullptr || BatchRunning()) {
     documentTimer_ = true;
     QTimer::singleShot(100, this, &App::OpenNextDocument);
     return;
@@ -56,7 +67,12 @@ void App::OpenNextDocument() {
   }
 }
 
-void App::Event_OpenDocument(const FolderItem& item) {}
+void App::Event_OpenDocument(const FolderItem& item) {
+  // A window of its own, never the shared one; it stays to show what it did.
+  QPointer<WinFiles> files = SpecialWindow::Make<WinFiles>();
+  files->StartGetFile(item, true);
+  if (files) files->Convert();
+}
 
 bool App::event(QEvent* event) {
   if (event->type() == QEvent::FileOpen) {

@@ -1,7 +1,7 @@
 // The application's plain-text preferences file.
 
 #include "app/App.h"
-#include "app/WobbinPrefs.h"
+#include "app/core/WobbinPrefs.h"
 
 #include "helpers/WenlosHandyStuff.h"
 #include "quibbet/Quibbet.h"

@@ -1,8 +1,9 @@
 #include "app/WinSplash.h"
 
 #include "app/App.h"
-#include "app/FileList.h"
+#include "app/core/FileList.h"
 #include "app/UpdateChecker.h"
+#include "batch/WinFiles.h"
 #include "helpers/FileTypes.h"
 #include "helpers/PictureButton.h"
 #include "helpers/TallowbyStuff.h"
@@ -126,9 +127,18 @@ bool WinSplash::Event_CancelClose(bool appQuitting) {
   return true;
 }
 
-void WinSplash::PictureButton2_Action() {}
+void WinSplash::PictureButton2_Action() {
+  // A window of its own for this one job, closed whatever happened.
+  QPointer<WinFiles> files = SpecialWindow::Make<WinFiles>();
+  if (files->AddOneFile() && files) files->Convert();
+  if (files) files->close();
+}
 
-void WinSplash::PictureButton3_Action() {}
+void WinSplash::PictureButton3_Action() {
+  WinFiles* files = WinFiles::Shared();
+  files->show();
+  files->raise();
+}
 
 void WinSplash::bbList_Action() { FileListButton(); }
 
@@ -167,8 +177,11 @@ String WinSplash::FileListButtonSub(const std::optional<FolderItem>& f) {
   }
   const std::optional<FolderItem> home = SpecialFolder::Home();
   if (!home) TallowbyStuff::LogErrWin(String("Can't find home folder"));
+  QPointer<WinFiles> files = WinFiles::Shared();
+  files->show();
   const FileList::Result r = FileList::Resolve(Quibbet(contents->View()), home);
   for (const std::string& m : r.messages) TallowbyStuff::LogErrWin(String::FromUTF8(m));
+  if (files) files->StartGetMultiFiles(r.items);
   return String();
 }
 
@@ -177,10 +190,9 @@ void WinSplash::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void WinSplash::dropEvent(QDropEvent* event) {
-  std::vector<FolderItem> items;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) items.emplace_back(url.toLocalFile().toStdString());
-  }
-  if (items.empty()) return;
+  // The drag's first item decides: a file or folder opens a fresh batch window, which takes them all.
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
   event->acceptProposedAction();
+  SpecialWindow::Make<WinFiles>()->mDropObject(event->mimeData());
 }

@@ -11,6 +11,7 @@
 #include "xml/TinyPrefs.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -40,7 +41,15 @@ class InputBlocker : public QObject {
   ~InputBlocker() override { qApp->removeEventFilter(this); }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A box that the run itself shows (its summary, a message) still takes its own clicks and keys, or it
+    // could never be closed.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      const auto* w = qobject_cast<QWidget*>(watched);
+      if (w != nullptr && w->window() == modal) return false;
+      // Input reaches the box's platform window before its widgets.
+      if (watched == modal->windowHandle()) return false;
+    }
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -287,22 +296,22 @@ bool WinFiles::AddOneFile() {
 }
 
 void WinFiles::StartGetFile(const std::optional<FolderItem>& f, bool isExplicit) {
-  RunBusy([&] {
-    StartProgress(0);
-    GotNewFile(f, 0, isExplicit, ckAllSubFolders->isChecked());
+  if (RunBusy([&] {
+        StartProgress(0);
+        GotNewFile(f, 0, isExplicit, ckAllSubFolders->isChecked());
+      }))
     EndProgress(String(""));
-  });
   EnabledTry();
 }
 
 void WinFiles::StartGetMultiFiles(const std::optional<std::vector<FolderItem>>& files) {
-  RunBusy([&] {
-    StartProgress(0);
-    if (files) {
-      for (const FolderItem& f : *files) GotNewFile(f, 0, true, false);
-    }
+  if (RunBusy([&] {
+        StartProgress(0);
+        if (files) {
+          for (const FolderItem& f : *files) GotNewFile(f, 0, true, false);
+        }
+      }))
     EndProgress(String(""));
-  });
   EnabledTry();
 }
 
@@ -437,11 +446,11 @@ void WinFiles::KeepPainted(bool now) {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void WinFiles::RunBusy(const std::function<void()>& work) {
+bool WinFiles::RunBusy(const std::function<void()>& work) {
   // A run never starts inside another (a timer firing while the window repaints, say).
   if (busy_ > 0) {
     CurrentReporter().Beep();
-    return;
+    return false;
   }
   struct Guard {
     WinFiles* w;
@@ -454,6 +463,7 @@ void WinFiles::RunBusy(const std::function<void()>& work) {
   } guard(this);
   lastPaint_ = NowMs();
   work();
+  return true;
 }
 
 // ---- Tools ----
@@ -468,32 +478,29 @@ bool WinFiles::pbAction_MouseDown(int, int) {
   return false;
 }
 
+void WinFiles::RunTool(const Tool& tool) {
+  String summary;
+  if (RunBusy([&] {
+        StartProgress(static_cast<int32_t>(files_.Count()));
+        summary = tool(files_, [this] { NextProgress(); });
+      }))
+    EndProgress(summary);
+}
+
 void WinFiles::mRepair() {
-  RunBusy([this] {
-    StartProgress(static_cast<int32_t>(ListBox1->ListCount()));
-    EndProgress(files_.Repair([this] { NextProgress(); }));
-  });
+  RunTool([](const BatchFiles& files, const auto& next) { return files.Repair(next); });
 }
 
 void WinFiles::mUniVerify(bool xml) {
-  RunBusy([this, xml] {
-    StartProgress(static_cast<int32_t>(ListBox1->ListCount()));
-    EndProgress(files_.UniVerify(xml, [this] { NextProgress(); }));
-  });
+  RunTool([xml](const BatchFiles& files, const auto& next) { return files.UniVerify(xml, next); });
 }
 
 void WinFiles::mGuessUnicode(bool xml) {
-  RunBusy([this, xml] {
-    StartProgress(static_cast<int32_t>(ListBox1->ListCount()));
-    EndProgress(files_.GuessUnicode(xml, [this] { NextProgress(); }));
-  });
+  RunTool([xml](const BatchFiles& files, const auto& next) { return files.GuessUnicode(xml, next); });
 }
 
 void WinFiles::mRemoveOriginals() {
-  RunBusy([this] {
-    StartProgress(static_cast<int32_t>(ListBox1->ListCount()));
-    EndProgress(files_.RemoveOriginals([this] { NextProgress(); }));
-  });
+  RunTool([](const BatchFiles& files, const auto& next) { return files.RemoveOriginals(next); });
 }
 
 bool WinFiles::_ToolsRepairUTF8_Action() {

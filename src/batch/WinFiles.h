@@ -149,8 +149,12 @@ class WinFiles : public SpecialWindow {
   void RowsAdded();
   // Lets the window repaint during a long run, at most a few times a second; user input waits.
   void KeepPainted(bool now = false);
-  // Runs a batch operation with the window taking no input; failures propagate after cleaning up.
-  void RunBusy(const std::function<void()>& work);
+  // Runs a batch operation with the window taking no input; failures propagate after cleaning up. False
+  // when another run is going on (nothing ran). The end of a bracket, which may show a box, comes after.
+  bool RunBusy(const std::function<void()>& work);
+  // A file tool inside the progress bracket, its summary shown at the end.
+  using Tool = std::function<String(const BatchFiles& files, const std::function<void()>& next)>;
+  void RunTool(const Tool& tool);
   static TinyPrefs* Prefs();
 
   BatchFiles files_;

@@ -28,11 +28,11 @@ void WinFiles::Convert() {
     }
     std::shared_ptr<BetterConverter> converter = WinSettings::Shared()->GetConverter(nullptr, preview, truncated, name);
     if (!converter) return;
-    RunBusy([&] {
-      StartProgress(static_cast<int32_t>(files_.Count()));
-      files_.ConvertAll(*converter, [this] { NextProgress(); });
+    if (RunBusy([&] {
+          StartProgress(static_cast<int32_t>(files_.Count()));
+          files_.ConvertAll(*converter, [this] { NextProgress(); });
+        }))
       EndProgress(String("Converted all the files OK!"));
-    });
   } catch (const std::exception& e) {
     // The run ends where it failed; its progress strip stays and no summary follows.
     WenlosHandyStuff::BeepBox(Quibbet(std::string("An internal error occurred! ") + e.what()));

@@ -160,7 +160,9 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
   if (exists && S_ISDIR(st.st_mode)) return FailErrno(whyNot, EISDIR);
   if (exists && !S_ISREG(st.st_mode)) return Fail(whyNot, "Not a regular file");
 
-  std::mt19937 rng(std::random_device{}());
+  // Seeded once per thread: setting up the random device and the generator's state for every file cost
+  // more than writing a small file.
+  thread_local std::mt19937 rng(std::random_device{}());
   std::string tempPath;
   int raw = -1;
   for (int attempt = 0; attempt < 200 && raw < 0; ++attempt) {

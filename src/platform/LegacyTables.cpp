@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/TextEncoding.h"
+#include "quibbet/AppendUTF8.h"
 
 namespace LegacyTables {
 
@@ -38,24 +39,6 @@ class Reader {
 };
 
 uint32_t CodeOfKey(uint32_t key) { return key < 0x100 ? key : key - 0x100; }
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 constexpr char kFFFD[] = "\xEF\xBF\xBD";
 
@@ -200,7 +183,7 @@ int64_t Table::Decode(std::string_view in, std::string& out) const {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
   auto emit = [&](int32_t entry) {
-    for (char32_t c : entries_[static_cast<size_t>(entry)].chars) AppendUtf8(c, out);
+    for (char32_t c : entries_[static_cast<size_t>(entry)].chars) AppendUTF8(out, c);
   };
   while (p < end) {
     uint8_t b = *p;

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include "platform/TextEncoding.h"
+#include "quibbet/AppendUTF8.h"
 
 namespace {
 
@@ -44,13 +45,6 @@ std::u32string Normalize(const UNormalizer2* n, const std::u32string& s) {
   if (U_FAILURE(err)) return std::u32string();
   out.resize(static_cast<size_t>(len));
   return ToUtf32(out);
-}
-
-void AppendUtf8(std::string& out, UChar32 c) {
-  uint8_t buf[4];
-  int32_t i = 0;
-  U8_APPEND_UNSAFE(buf, i, c);
-  out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(i));
 }
 
 }  // namespace
@@ -123,7 +117,7 @@ bool ToneMarkComposer::Apply(std::string_view utf8, std::string& out) const {
     std::u32string composed = Compose(sequence);
     if (composed.empty()) continue;
     result.append(utf8.substr(static_cast<size_t>(copied), static_cast<size_t>(start - copied)));
-    for (char32_t c : composed) AppendUtf8(result, static_cast<UChar32>(c));
+    for (char32_t c : composed) AppendUTF8(result, static_cast<uint32_t>(c));
     copied = i;
     changed = true;
   }

@@ -377,6 +377,24 @@ class BatchWindowTest : public QObject {
     QCOMPARE(dialogs, 1);
   }
 
+  void TheSummaryBoxComesOnceTheRunHasEnded() {
+    // A box shown while the run still holds back input could never be answered.
+    TempFolder tmp;
+    WinFiles* w = Fresh();
+    w->StartGetFile(FolderItem(Put(tmp, "a.txt", "fine\n")), true);
+    BoxRecorder rec;
+    std::vector<bool> busyAtBox;
+    rec.SetPresenter([&](QMessageBox&) {
+      busyAtBox.push_back(w->Busy());
+      return QMessageBox::Ok;
+    });
+    MenuDispatch::Run("ToolsRepairUTF8", w);
+    QString title;
+    AnswerSettings("UTF-16-LE", &title);
+    w->Convert();
+    QCOMPARE(busyAtBox, (std::vector<bool>{false, false}));
+  }
+
   void ManyFilesStayLinear() {
     // Adding, selecting all and removing ten thousand rows: quadratic work here would time the test out.
     TempFolder tmp;

@@ -2,7 +2,7 @@
 
 #include "QtTestMain.h"
 
-#include "app/WobbinPrefs.h"
+#include "app/core/WobbinPrefs.h"
 
 #include <QAction>
 #include <QDir>

@@ -9,6 +9,7 @@
 
 #include "platform/LegacyTables.h"
 #include "platform/TextEncoding.h"
+#include "quibbet/AppendUTF8.h"
 
 // Every legacy encoding of the registry that ICU converts, and with builtIn also those that a built-in
 // table converts (the fast tables are made from those alone).
@@ -24,21 +25,7 @@ inline std::vector<const TextEncoding*> Legacy(bool builtIn = false) {
 
 inline std::string Utf8Of(uint32_t c) {
   std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  AppendUTF8(s, c);
   return s;
 }
 

@@ -1,4 +1,4 @@
-#include "app/ClipConvert.h"
+#include "app/core/ClipConvert.h"
 
 #include "engine/BetterConvResult.h"
 #include "engine/BetterConverter.h"

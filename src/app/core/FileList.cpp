@@ -1,4 +1,4 @@
-#include "app/FileList.h"
+#include "app/core/FileList.h"
 
 #include "helpers/WenlosHandyStuff.h"
 #include "quibbet/Quibbet.h"

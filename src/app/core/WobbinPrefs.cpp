@@ -1,4 +1,4 @@
-#include "app/WobbinPrefs.h"
+#include "app/core/WobbinPrefs.h"
 
 #include "quibbet/FastString.h"
 #include "quibbet/Quibbet.h"
