@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Line endings made during the conversion, against making them in the UTF-8 text first.
   const char* ending = (data[0] & 1) ? "\r\n" : (data[0] & 2) ? "\r" : "\n";
   int64_t lineBad = -1;
-  Quibbet lined = q.ConvertTo(to.utf, to.be, ending, false, 1, &lineBad);
+  Quibbet lined = q.ConvertTo(to.utf, to.be, ending, &lineBad);
   Check(lineBad == bad);
   if (bad > 0) {
     Check(lined.ToString() == original);

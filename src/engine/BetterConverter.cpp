@@ -213,7 +213,7 @@ bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* fr
     // endings, all in one pass over the text.
     Quibbet text(std::move(bytes), from->UTF, from->BE);
     int64_t bad = 0;
-    Quibbet converted = text.ConvertTo(to->UTF, to->BE, ending, marked != nullptr, bom + 1, &bad);
+    Quibbet converted = text.ConvertTo(to->UTF, to->BE, ending, &bad, marked != nullptr, bom + 1);
     if (bad > 0) {
       // Named at its place in the text as it would be with its line endings made first.
       String before(std::string(text.View().substr(0, static_cast<size_t>(bad - 1))));

@@ -123,8 +123,8 @@ class Quibbet {
   // (CR LF, CR or LF) the given one, whose characters are given as UTF-8 ("\r", "\n" or "\r\n"),
   // and with mark puts the byte-order mark of the target form in front. Bad input as above; *badPos
   // is a position in this value.
-  Quibbet ConvertTo(int utf, bool bigEndian, std::string_view ending, bool mark = false, int64_t start = 1,
-                    int64_t* badPos = nullptr) const;
+  Quibbet ConvertTo(int utf, bool bigEndian, std::string_view ending, int64_t* badPos, bool mark = false,
+                    int64_t start = 1) const;
 
   // The value with the byte-order mark of its form in front (the mark alone for an empty value);
   // untagged values come back unchanged.

@@ -1017,8 +1017,8 @@ Quibbet Quibbet::ConvertTo(int utf, bool bigEndian, int64_t* badPos) const {
   return *this;
 }
 
-Quibbet Quibbet::ConvertTo(int utf, bool bigEndian, std::string_view ending, bool mark, int64_t start,
-                           int64_t* badPos) const {
+Quibbet Quibbet::ConvertTo(int utf, bool bigEndian, std::string_view ending, int64_t* badPos, bool mark,
+                           int64_t start) const {
   if (badPos) *badPos = 0;
   Form s = FormOf(UTF(), BigEndian()), d = FormOf(utf, bigEndian);
   size_t from = start < 1 ? 0 : std::min(static_cast<size_t>(start - 1), bytes_.size());

@@ -43,7 +43,7 @@ class LineEndsOnTheWay : public EveryKernel {
         Quibbet source = Quibbet(utf8).ConvertTo(from.utf, from.be);
         for (const Tag& to : kTags) {
           int64_t bad = -1;
-          Quibbet got = source.ConvertTo(to.utf, to.be, ending, false, 1, &bad);
+          Quibbet got = source.ConvertTo(to.utf, to.be, ending, &bad);
           ASSERT_EQ(bad, 0) << label;
           Quibbet want = Quibbet(replaced).ConvertTo(to.utf, to.be);
           ASSERT_EQ(got.ToString(), want.ToString())
@@ -91,7 +91,7 @@ TEST_P(LineEndsOnTheWay, BadInputComesBackUnchanged) {
   std::string bad = "line\r\nbad \xC3 here\n";
   Quibbet q(bad);
   int64_t pos = -1;
-  Quibbet r = q.ConvertTo(16, false, "\r\n", false, 1, &pos);
+  Quibbet r = q.ConvertTo(16, false, "\r\n", &pos);
   EXPECT_EQ(pos, q.Verify());
   EXPECT_EQ(pos, 11);
   EXPECT_EQ(r.ToString(), bad);
@@ -107,7 +107,7 @@ TEST_P(LineEndsOnTheWay, StartAndMark) {
     for (int64_t start : {1, 4, 5, 10, 11}) {
       for (bool mark : {false, true}) {
         int64_t bad = -1;
-        Quibbet got = Quibbet(text).ConvertTo(to.utf, to.be, "\r", mark, start, &bad);
+        Quibbet got = Quibbet(text).ConvertTo(to.utf, to.be, "\r", &bad, mark, start);
         ASSERT_EQ(bad, 0);
         std::string rest = ReplaceEndings(text.substr(static_cast<size_t>(start - 1)), "\r");
         std::string want = (mark ? Quibbet::Empty(to.utf, to.be).BOM().ToString() : std::string()) +
@@ -118,7 +118,7 @@ TEST_P(LineEndsOnTheWay, StartAndMark) {
   }
   int64_t bad = -1;
   Quibbet q(std::string("\xEF\xBB\xBF" "a\n\xFF"));
-  EXPECT_EQ(q.ConvertTo(16, false, "\r\n", true, 4, &bad).ToString(), q.ToString());
+  EXPECT_EQ(q.ConvertTo(16, false, "\r\n", &bad, true, 4).ToString(), q.ToString());
   EXPECT_EQ(bad, 6);
 }
 
