@@ -274,20 +274,11 @@ TEST(GLForms, JisX0208Of1983LacksTheTwoKanjiOf1990) {
   EXPECT_EQ(Encoded(plane1, "乂中"), (Converted{LegacyTables::Find(plane1)->Substitute() + "\x44\x63", 1}));
 }
 
-struct CountCase {
-  const char* name;
-  const TextEncoding* (*from)();
-  const TextEncoding* (*to)();
-  std::string in;
-  std::string out;
-  int64_t replaced;
-};
-
-class Counts : public testing::TestWithParam<CountCase> {};
+class Counts : public testing::TestWithParam<ReplacementCase> {};
 
 // Each replaced character counts once, on the fast road and on the plain one.
 TEST_P(Counts, EachReplacedCharacterCountsOnce) {
-  const CountCase& c = GetParam();
+  const ReplacementCase& c = GetParam();
   EXPECT_EQ(Convert(c.from(), c.to(), c.in), (Converted{c.out, c.replaced}));
   EXPECT_EQ(Convert(c.from(), c.to(), c.in, false), (Converted{c.out, c.replaced}));
 }
@@ -295,19 +286,19 @@ TEST_P(Counts, EachReplacedCharacterCountsOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Counts,
     testing::Values(
-        CountCase{"BrokenUtf8ToIcuLegacy", Encodings::UTF8, Encodings::MacRoman, "a\xE6\x97" "b\xFF" "c", "a?b?c", 2},
-        CountCase{"BrokenUtf8ToStatefulIcu", Encodings::UTF8, [] { return GetTextEncoding(0x820); }, "a\xC3", "a?", 1},
-        CountCase{"BrokenUtf8ToTable", Encodings::UTF8, Encodings::MacJapanese, "\xE6\x97\xA5\xE6\x97", "\x93\xFA?", 1},
-        CountCase{"BrokenUtf8ToIconv", Encodings::UTF8, Encodings::WindowsKoreanJohab, "a\xE6\x97", "a?", 1},
-        CountCase{"IcuLegacyToIcuLegacy", Encodings::ASCII, Encodings::MacRoman, "a\x80" "b", "a?b", 1},
-        CountCase{"TableToIcuLegacy", Encodings::MacJapanese, Encodings::MacRoman, "\x93\xFA" "a\xA0", "?a\xCA", 1},
-        CountCase{"UndefinedTableByteToIcuLegacy", Encodings::MacSymbol, Encodings::MacRoman, "\x80" "1", "?1", 1},
-        CountCase{"IcuLegacyToTable", Encodings::ASCII, Encodings::MacJapanese, "a\x80", "a?", 1},
-        CountCase{"TableToTable", Encodings::MacKorean, Encodings::MacJapanese, "\xC7\xD1\x85", "??", 2},
-        CountCase{"TableToIconv", Encodings::MacSymbol, Encodings::WindowsKoreanJohab, "\x80" "1", "?1", 1},
-        CountCase{"IconvToTable", Encodings::WindowsKoreanJohab, Encodings::MacKorean, "\xD0\x65\xFF", "\xC7\xD1?", 1},
-        CountCase{"TableToUtf16", Encodings::MacSymbol, Encodings::UTF16LE, std::string("\x80", 1),
+        ReplacementCase{"BrokenUtf8ToIcuLegacy", Encodings::UTF8, Encodings::MacRoman, "a\xE6\x97" "b\xFF" "c", "a?b?c", 2},
+        ReplacementCase{"BrokenUtf8ToStatefulIcu", Encodings::UTF8, [] { return GetTextEncoding(0x820); }, "a\xC3", "a?", 1},
+        ReplacementCase{"BrokenUtf8ToTable", Encodings::UTF8, Encodings::MacJapanese, "\xE6\x97\xA5\xE6\x97", "\x93\xFA?", 1},
+        ReplacementCase{"BrokenUtf8ToIconv", Encodings::UTF8, Encodings::WindowsKoreanJohab, "a\xE6\x97", "a?", 1},
+        ReplacementCase{"IcuLegacyToIcuLegacy", Encodings::ASCII, Encodings::MacRoman, "a\x80" "b", "a?b", 1},
+        ReplacementCase{"TableToIcuLegacy", Encodings::MacJapanese, Encodings::MacRoman, "\x93\xFA" "a\xA0", "?a\xCA", 1},
+        ReplacementCase{"UndefinedTableByteToIcuLegacy", Encodings::MacSymbol, Encodings::MacRoman, "\x80" "1", "?1", 1},
+        ReplacementCase{"IcuLegacyToTable", Encodings::ASCII, Encodings::MacJapanese, "a\x80", "a?", 1},
+        ReplacementCase{"TableToTable", Encodings::MacKorean, Encodings::MacJapanese, "\xC7\xD1\x85", "??", 2},
+        ReplacementCase{"TableToIconv", Encodings::MacSymbol, Encodings::WindowsKoreanJohab, "\x80" "1", "?1", 1},
+        ReplacementCase{"IconvToTable", Encodings::WindowsKoreanJohab, Encodings::MacKorean, "\xD0\x65\xFF", "\xC7\xD1?", 1},
+        ReplacementCase{"TableToUtf16", Encodings::MacSymbol, Encodings::UTF16LE, std::string("\x80", 1),
                   std::string("\xFD\xFF", 2), 1}),
-    [](const testing::TestParamInfo<CountCase>& i) { return std::string(i.param.name); });
+    [](const testing::TestParamInfo<ReplacementCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Text encodings against the list of legacy encodings the program offers, with known bytes taken
 // from glibc's tables where glibc has the encoding.
 #include "platform/TextEncoding.h"
+#include "support/LegacyText.h"
 
 #include <gtest/gtest.h>
 
@@ -260,15 +261,6 @@ TEST(TextEncodingControls, HoldAcrossChunkBoundariesOfLongTexts) {
   EXPECT_EQ(utf8.substr(0, 6), "x\x1A\x1C\x7F\xC3\xA9");
   EXPECT_EQ(Encode(dos, utf8), text);
 }
-
-struct ReplacementCase {
-  const char* name;
-  const TextEncoding* (*from)();
-  const TextEncoding* (*to)();
-  std::string in;
-  std::string out;
-  int64_t replaced;
-};
 
 class Replacement : public testing::TestWithParam<ReplacementCase> {};
 

@@ -40,3 +40,13 @@ inline std::string HexOf(std::string_view bytes) {
   }
   return out;
 }
+
+// One conversion of a table of cases: the bytes it gives and how many characters it replaced.
+struct ReplacementCase {
+  const char* name;
+  const TextEncoding* (*from)();
+  const TextEncoding* (*to)();
+  std::string in;
+  std::string out;
+  int64_t replaced;
+};
