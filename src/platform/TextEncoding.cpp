@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ByteTableDecode.h"
 #include "platform/EncodeSubstitute.h"
 #include "platform/HzWriter.h"
 #include "platform/LargeBuffer.h"
@@ -434,6 +435,8 @@ struct DecodeTable {
   uint8_t asciiOther = 0x80;  // with asciiIdentity: the one ASCII byte that is not itself, 0x80 for none
   size_t maxHighLen = 0;  // most UTF-8 bytes a step starting with a byte >= 0x80 makes
   size_t maxLowLen = 0;
+  std::vector<uint64_t> byteEntries;  // without pairs and long steps: the steps as byte_table entries
+  bool latinTail = false;             // bytes A0-FF are U+00A0-U+00FF, with no replacement
 };
 
 // What one BMP code point becomes: len bytes (0: the ICU road decides) and whether it was replaced.
@@ -573,6 +576,14 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
     size_t& slot = b < 0x80 ? t->maxLowLen : t->maxHighLen;
     slot = std::max(slot, m);
   }
+  if (t->pairs.empty() && std::none_of(t->single.begin(), t->single.end(), [](const Step& s) { return s.isLong; }))
+    for (const Step& s : t->single) t->byteEntries.push_back(byte_table::Entry(s.utf8, s.len, s.reps));
+  t->latinTail = true;
+  for (int b = 0xA0; b < 0x100; ++b) {
+    const Step& s = t->single[b];
+    uint32_t utf8 = (0xC0u | static_cast<uint32_t>(b >> 6)) | (0x80u | static_cast<uint32_t>(b & 0x3F)) << 8;
+    if (s.isLong || s.len != 2 || s.reps || s.utf8 != utf8) t->latinTail = false;
+  }
   return t;
 }
 
@@ -671,6 +682,7 @@ class Sink {
     out_.append(buf_, used_);
     used_ = 0;
   }
+  size_t Room() const { return kSize + kSlack - used_; }
   static constexpr size_t kSlack = 16;
 
  private:
@@ -767,7 +779,26 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
   return reps;
 }
 
+int64_t RunByteDecode(const DecodeTable& t, std::string_view in, std::string& out) {
+  size_t high = CountHighBytes(in);
+  ReserveLarge(out, out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
+  Sink sink(out);
+  int64_t reps = 0;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
+  const uint8_t* end = p + in.size();
+  constexpr size_t kPiece = 4096;
+  while (p < end) {
+    size_t take = std::min(static_cast<size_t>(end - p), kPiece);
+    if (sink.Room() < byte_table::Room(take)) sink.Flush();
+    sink.Advance(byte_table::Decode(t.byteEntries.data(), t.asciiIdentity, t.asciiOther, t.latinTail, p, take,
+                                    sink.Here(), reps));
+    p += take;
+  }
+  return reps;
+}
+
 int64_t Decode(const DecodeTable& t, std::string_view in, std::string& out) {
+  if (!t.byteEntries.empty()) return RunByteDecode(t, in, out);
   return t.pairs.empty() ? RunDecode<false>(t, in, out) : RunDecode<true>(t, in, out);
 }
 

@@ -69,6 +69,29 @@ TEST_P(FastConv, DecodesRandomTextsAsThePlatformDoes) {
   }
 }
 
+// Text as Latin scripts give it: ASCII words with bytes from A0 up among them, sparse and dense, and now
+// and then a byte below A0; long enough for the vector blocks and the output pieces.
+TEST_P(FastConv, DecodesMostlyAsciiTextsAsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(e, Encodings::UTF8());
+  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
+  ASSERT_TRUE(fast && plain);
+  std::mt19937 rng(e->base + 1);
+  for (int round = 0; round < 40; ++round) {
+    size_t n = round < 30 ? rng() % 300 : 9000 + rng() % 100;
+    uint32_t density = 2 + static_cast<uint32_t>(round % 5) * 6;
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t r = rng();
+      if (r % density == 0)
+        text += static_cast<char>(r % 61 == 0 ? 0x80 | (r >> 8) % 32 : 0xA0 + (r >> 8) % 96);
+      else
+        text += static_cast<char>(r % 9 == 0 ? ' ' : 'a' + (r >> 8) % 26);
+    }
+    ASSERT_EQ(Convert(*fast, text), Convert(*plain, text)) << "round " << round;
+  }
+}
+
 TEST_P(FastConv, EncodesEveryCharacterAndBrokenUtf8AsThePlatformDoes) {
   const TextEncoding* e = GetParam();
   auto fast = GetTextConverter(Encodings::UTF8(), e);
