@@ -27,4 +27,9 @@ size_t Decode(const uint64_t* entries, bool asciiIdentity, uint8_t other, bool l
 // the output.
 size_t DecodeLatinAVX2(const uint64_t* entries, const uint8_t* in, size_t n, char*& o, int64_t& reps);
 
+// The other way, for tables in which ASCII and U+00A0-U+00FF are their own bytes: takes a prefix of the
+// UTF-8 in[0..n) made of those characters alone, writes their bytes at o (n + 16 bytes of room) and moves
+// o past them; answers the length of the prefix, at a character boundary.
+size_t EncodeLatinAVX2(const uint8_t* in, size_t n, char*& o);
+
 }  // namespace byte_table

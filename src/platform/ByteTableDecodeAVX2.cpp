@@ -101,6 +101,83 @@ size_t DecodeLatinAVX2(const uint64_t* entries, const uint8_t* in, size_t n, cha
   return i;
 }
 
+namespace {
+
+// Shuffles that close up the bytes of eight whose bit is set, with their counts.
+struct Keeping {
+  std::array<std::array<uint8_t, 16>, 256> shuffle;
+  std::array<uint8_t, 256> len;
+};
+
+Keeping MakeKeeping() {
+  Keeping k{};
+  for (unsigned m = 0; m < 256; ++m) {
+    k.shuffle[m].fill(0x80);
+    int o = 0;
+    for (int b = 0; b < 8; ++b)
+      if ((m >> b) & 1) k.shuffle[m][o++] = static_cast<uint8_t>(b);
+    k.len[m] = static_cast<uint8_t>(o);
+  }
+  return k;
+}
+
+const Keeping& TheKeeping() {
+  static const Keeping k = MakeKeeping();
+  return k;
+}
+
+}  // namespace
+
+size_t EncodeLatinAVX2(const uint8_t* in, size_t n, char*& out) {
+  const Keeping& keeping = TheKeeping();
+  char* o = out;
+  size_t i = 0;
+  // Sixteen bytes at a time, the byte after them read too.
+  while (i + 17 <= n) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (!high) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      o += 16;
+      i += 16;
+      continue;
+    }
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+    unsigned lead = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))),
+                                         _mm_set1_epi8(static_cast<char>(0xC2)))));
+    unsigned cont = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                         _mm_set1_epi8(static_cast<char>(0x80)))));
+    // C2 80-C2 9F: U+0080-U+009F, which these tables do not hold as themselves.
+    unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
+        _mm_cmpeq_epi8(_mm_and_si128(next, _mm_set1_epi8(static_cast<char>(0xE0))), _mm_set1_epi8(static_cast<char>(0x80))))));
+    // A lead in the last place is left for the next block, whose first byte then is that lead.
+    unsigned span = lead & 0x8000 ? 0x7FFF : 0xFFFF;
+    lead &= span;
+    cont &= span;
+    if ((high & span) != (lead | cont) || cont != ((lead << 1) & 0xFFFF) || (low & span)) break;
+    // Leads take the bits of their continuation; continuations are dropped.
+    __m128i value = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi8(3)), 6),
+                                 _mm_and_si128(next, _mm_set1_epi8(0x3F)));
+    __m128i isLead = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(static_cast<char>(0xC2)));
+    __m128i bytes = _mm_blendv_epi8(v, value, isLead);
+    unsigned keep = ~cont & span;
+    unsigned lo = keep & 0xFF, hi = keep >> 8;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                     _mm_shuffle_epi8(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[lo].data()))));
+    o += keeping.len[lo];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                     _mm_shuffle_epi8(_mm_srli_si128(bytes, 8),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[hi].data()))));
+    o += keeping.len[hi];
+    i += span == 0xFFFF ? 16 : 15;
+  }
+  out = o;
+  return i;
+}
+
 }  // namespace byte_table
 
 #if defined(__clang__)
@@ -113,6 +190,7 @@ size_t DecodeLatinAVX2(const uint64_t* entries, const uint8_t* in, size_t n, cha
 
 namespace byte_table {
 size_t DecodeLatinAVX2(const uint64_t*, const uint8_t*, size_t, char*&, int64_t&) { return 0; }
+size_t EncodeLatinAVX2(const uint8_t*, size_t, char*&) { return 0; }
 }  // namespace byte_table
 
 #endif

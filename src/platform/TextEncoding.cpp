@@ -22,6 +22,7 @@
 #include "platform/LegacyTables.h"
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
+#include "quibbet/QuibbetKernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -454,6 +455,7 @@ struct EncodeTable {
   // p (0: none does); the characters that start one have no step, their steps alone are in `aloneSteps`.
   std::function<size_t(const uint8_t*, const uint8_t*)> sequenceAt;
   std::vector<EncodeStep> aloneSteps;
+  bool latinTail = false;  // ASCII and U+00A0-U+00FF are their own bytes, with nothing else to heed
 };
 
 // The ICU road between an encoding and UTF-8 (or the encoding's built-in table), for building tables from
@@ -639,6 +641,11 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
     if (!road.table->AsciiRunsHoldNoSequence()) t->asciiIdentity = false;
     const LegacyTables::Table* table = road.table;
     t->sequenceAt = [table](const uint8_t* p, const uint8_t* end) { return table->SequenceAt(p, end); };
+  }
+  t->latinTail = t->asciiIdentity && t->asciiOther == 0x80 && !t->sequenceAt;
+  for (uint32_t c = 0xA0; c < 0x100; ++c) {
+    const EncodeStep& s = t->steps[c];
+    if (s.len != 1 || s.bytes[0] != c || s.reps) t->latinTail = false;
   }
   return t;
 }
@@ -828,7 +835,17 @@ int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
   int64_t reps = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
+  const bool latinKernel = t.latinTail && QuibbetKernels::Active() != QuibbetKernel::SSE2;
   while (p < end) {
+    if (latinKernel && end - p >= 64) {
+      size_t take = std::min(static_cast<size_t>(end - p), size_t{4096});
+      if (sink.Room() < take + 32) sink.Flush();
+      char* o = sink.Here();
+      size_t used = byte_table::EncodeLatinAVX2(p, take, o);
+      sink.Advance(static_cast<size_t>(o - sink.Here()));
+      p += used;
+      if (used) continue;
+    }
     if (t.asciiIdentity && *p < 0x80 && *p != t.asciiOther) {
       p = CopyAscii(p, end, sink, t.asciiOther);
       // A run that ends in a character which may start a mapping of several characters with the next one
