@@ -1,11 +1,14 @@
 // TextConverter against the library it stands on, on the same input: ICU's ucnv_convertEx for
 // Windows Latin1 and Shift_JIS both ways and for DOS Latin US to UTF-8 (the control-byte mend's
 // path), glibc iconv for JOHAB to UTF-8. The encodings of built-in tables have no converter elsewhere:
-// Mac Japanese and Mac Chinese Traditional run against ICU's Shift_JIS and Big5 on the same bytes.
+// Mac Japanese and Mac Chinese Traditional run against ICU's Shift_JIS and Big5 on the same bytes. memcpy
+// of the same input beside them gives the bound.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <malloc.h>
 #include <unicode/ucnv.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +17,14 @@
 #include "platform/TextEncoding.h"
 
 namespace {
+
+// Freed blocks stay in the heap for the next run, for every contestant alike: otherwise each run maps
+// fresh pages and the kernel's page faults, not the conversion, are what is timed.
+const bool kKeepFreedMemory = [] {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
 
 std::string Convert(const TextEncoding* from, const TextEncoding* to, const std::string& in) {
   auto c = GetTextConverter(from, to);
@@ -60,6 +71,30 @@ const std::string& MacChineseTrad() {
 const std::string& Johab() {
   static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0x641), Utf8Korean());
   return s;
+}
+
+const std::string& EucJP() {
+  static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0x920), Utf8Japanese());
+  return s;
+}
+const std::string& Big5() {
+  static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0x423), Utf8Chinese());
+  return s;
+}
+const std::string& Gbk() {
+  static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0x631), Utf8Chinese());
+  return s;
+}
+
+// A pass over memory: a fresh buffer and a copy of the same input, the bound of the table road.
+void Memcpy(benchmark::State& state, const std::string& in) {
+  for (auto _ : state) {
+    std::unique_ptr<char[]> out(new char[in.size()]);
+    std::memcpy(out.get(), in.data(), in.size());
+    benchmark::DoNotOptimize(out.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
 void Tallowby(benchmark::State& state, const TextEncoding* from, const TextEncoding* to, const std::string& in) {
@@ -134,6 +169,18 @@ void BM_MacChineseTradToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, Encodin
 void BM_MacChineseTradToUTF8_ICUBig5(benchmark::State& s) { Icu(s, "windows-950-2000", "UTF-8", MacChineseTrad()); }
 void BM_UTF8ToMacChineseTrad_Tallowby(benchmark::State& s) { Tallowby(s, Encodings::UTF8(), Encodings::MacChineseTrad(), Utf8Chinese()); }
 void BM_UTF8ToMacChineseTrad_ICUBig5(benchmark::State& s) { Icu(s, "UTF-8", "windows-950-2000", Utf8Chinese()); }
+void BM_Cp1252ToUTF8_memcpy(benchmark::State& s) { Memcpy(s, Cp1252()); }
+void BM_UTF8ToCp1252_memcpy(benchmark::State& s) { Memcpy(s, Utf8Latin()); }
+void BM_ShiftJISToUTF8_memcpy(benchmark::State& s) { Memcpy(s, ShiftJIS()); }
+void BM_EucJPToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x920), Encodings::UTF8(), EucJP()); }
+void BM_EucJPToUTF8_ICU(benchmark::State& s) { Icu(s, "euc-jp-2007", "UTF-8", EucJP()); }
+void BM_EucJPToUTF8_memcpy(benchmark::State& s) { Memcpy(s, EucJP()); }
+void BM_Big5ToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x423), Encodings::UTF8(), Big5()); }
+void BM_Big5ToUTF8_ICU(benchmark::State& s) { Icu(s, "windows-950-2000", "UTF-8", Big5()); }
+void BM_Big5ToUTF8_memcpy(benchmark::State& s) { Memcpy(s, Big5()); }
+void BM_GBKToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x631), Encodings::UTF8(), Gbk()); }
+void BM_GBKToUTF8_ICU(benchmark::State& s) { Icu(s, "windows-936-2000", "UTF-8", Gbk()); }
+void BM_GBKToUTF8_memcpy(benchmark::State& s) { Memcpy(s, Gbk()); }
 void BM_JohabToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x641), Encodings::UTF8(), Johab()); }
 void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Johab()); }
 
@@ -141,12 +188,24 @@ void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Joha
 
 BENCHMARK(BM_Cp1252ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cp1252ToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cp1252ToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToCp1252_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToCp1252_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToCp1252_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cp437ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cp437ToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShiftJISToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucJPToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucJPToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucJPToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Big5ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Big5ToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Big5ToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GBKToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GBKToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GBKToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToShiftJIS_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToShiftJIS_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MacJapaneseToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,6 +10,7 @@
 #include "platform/String.h"
 #include "platform/TextEncoding.h"
 #include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetKernels.h"
 
 namespace {
 
@@ -59,6 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t replaced = 0;
   Check(wenc->ConvertBytes(wdec->ConvertBytes(text, &replaced), &replaced) == text);
   Check(replaced == 0);
+  // Every vector kernel decodes alike, with the same count of replacements.
+  static const std::vector<QuibbetKernel> kernels = QuibbetKernels::Available();
+  const QuibbetKernel own = QuibbetKernels::Active();
+  int64_t firstReplaced = 0;
+  std::string first;
+  for (QuibbetKernel k : kernels) {
+    QuibbetKernels::Use(k);
+    int64_t r = 0;
+    std::string got = wdec->ConvertBytes(text, &r);
+    if (k == kernels.front()) {
+      first = got;
+      firstReplaced = r;
+    }
+    Check(got == first && r == firstReplaced);
+  }
+  QuibbetKernels::Use(own);
 
   String s(text);
   Check(DecodeBase64(s).LenB() <= static_cast<int64_t>(text.size()) * 3 / 4 + 3);

@@ -15,12 +15,14 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ByteTableDecode.h"
 #include "platform/EncodeSubstitute.h"
 #include "platform/HzWriter.h"
 #include "platform/LargeBuffer.h"
 #include "platform/LegacyTables.h"
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
+#include "quibbet/QuibbetKernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -434,6 +436,8 @@ struct DecodeTable {
   uint8_t asciiOther = 0x80;  // with asciiIdentity: the one ASCII byte that is not itself, 0x80 for none
   size_t maxHighLen = 0;  // most UTF-8 bytes a step starting with a byte >= 0x80 makes
   size_t maxLowLen = 0;
+  std::vector<uint64_t> byteEntries;  // without pairs and long steps: the steps as byte_table entries
+  bool latinTail = false;             // bytes A0-FF are U+00A0-U+00FF, with no replacement
 };
 
 // What one BMP code point becomes: len bytes (0: the ICU road decides) and whether it was replaced.
@@ -451,6 +455,7 @@ struct EncodeTable {
   // p (0: none does); the characters that start one have no step, their steps alone are in `aloneSteps`.
   std::function<size_t(const uint8_t*, const uint8_t*)> sequenceAt;
   std::vector<EncodeStep> aloneSteps;
+  bool latinTail = false;  // ASCII and U+00A0-U+00FF are their own bytes, with nothing else to heed
 };
 
 // The ICU road between an encoding and UTF-8 (or the encoding's built-in table), for building tables from
@@ -573,6 +578,14 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
     size_t& slot = b < 0x80 ? t->maxLowLen : t->maxHighLen;
     slot = std::max(slot, m);
   }
+  if (t->pairs.empty() && std::none_of(t->single.begin(), t->single.end(), [](const Step& s) { return s.isLong; }))
+    for (const Step& s : t->single) t->byteEntries.push_back(byte_table::Entry(s.utf8, s.len, s.reps));
+  t->latinTail = true;
+  for (int b = 0xA0; b < 0x100; ++b) {
+    const Step& s = t->single[b];
+    uint32_t utf8 = (0xC0u | static_cast<uint32_t>(b >> 6)) | (0x80u | static_cast<uint32_t>(b & 0x3F)) << 8;
+    if (s.isLong || s.len != 2 || s.reps || s.utf8 != utf8) t->latinTail = false;
+  }
   return t;
 }
 
@@ -629,6 +642,11 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
     const LegacyTables::Table* table = road.table;
     t->sequenceAt = [table](const uint8_t* p, const uint8_t* end) { return table->SequenceAt(p, end); };
   }
+  t->latinTail = t->asciiIdentity && t->asciiOther == 0x80 && !t->sequenceAt;
+  for (uint32_t c = 0xA0; c < 0x100; ++c) {
+    const EncodeStep& s = t->steps[c];
+    if (s.len != 1 || s.bytes[0] != c || s.reps) t->latinTail = false;
+  }
   return t;
 }
 
@@ -671,6 +689,7 @@ class Sink {
     out_.append(buf_, used_);
     used_ = 0;
   }
+  size_t Room() const { return kSize + kSlack - used_; }
   static constexpr size_t kSlack = 16;
 
  private:
@@ -767,7 +786,26 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
   return reps;
 }
 
+int64_t RunByteDecode(const DecodeTable& t, std::string_view in, std::string& out) {
+  size_t high = CountHighBytes(in);
+  ReserveLarge(out, out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
+  Sink sink(out);
+  int64_t reps = 0;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
+  const uint8_t* end = p + in.size();
+  constexpr size_t kPiece = 4096;
+  while (p < end) {
+    size_t take = std::min(static_cast<size_t>(end - p), kPiece);
+    if (sink.Room() < byte_table::Room(take)) sink.Flush();
+    sink.Advance(byte_table::Decode(t.byteEntries.data(), t.asciiIdentity, t.asciiOther, t.latinTail, p, take,
+                                    sink.Here(), reps));
+    p += take;
+  }
+  return reps;
+}
+
 int64_t Decode(const DecodeTable& t, std::string_view in, std::string& out) {
+  if (!t.byteEntries.empty()) return RunByteDecode(t, in, out);
   return t.pairs.empty() ? RunDecode<false>(t, in, out) : RunDecode<true>(t, in, out);
 }
 
@@ -797,7 +835,17 @@ int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
   int64_t reps = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
+  const bool latinKernel = t.latinTail && QuibbetKernels::Active() != QuibbetKernel::SSE2;
   while (p < end) {
+    if (latinKernel && end - p >= 64) {
+      size_t take = std::min(static_cast<size_t>(end - p), size_t{4096});
+      if (sink.Room() < take + 32) sink.Flush();
+      char* o = sink.Here();
+      size_t used = byte_table::EncodeLatinAVX2(p, take, o);
+      sink.Advance(static_cast<size_t>(o - sink.Here()));
+      p += used;
+      if (used) continue;
+    }
     if (t.asciiIdentity && *p < 0x80 && *p != t.asciiOther) {
       p = CopyAscii(p, end, sink, t.asciiOther);
       // A run that ends in a character which may start a mapping of several characters with the next one

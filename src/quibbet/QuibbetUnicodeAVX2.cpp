@@ -460,13 +460,129 @@ inline void ThreeBytes(const Packing& p, __m128i u, uint8_t*& o) {
   o += p.threeLen[key];
 }
 
+// Eight units (as 16-bit lanes) to UTF-8, surrogates among them in pairs, which may cross into
+// the next eight: the high surrogate of a pair gives the first two bytes of the character and the
+// low one the last two, so every lane still gives one to three bytes. before holds the unit before
+// each; high and surrogate mark the lanes; keepLast false drops the last lane.
+__attribute__((always_inline)) inline void EightWithPairs(const Packing& p, __m128i units, __m128i before,
+                                                          __m128i high16, __m128i surrogate16, bool keepLast,
+                                                          uint8_t*& o) {
+  __m256i u = _mm256_cvtepu16_epi32(units);
+  __m256i one = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), u);
+  __m256i upTo2 = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x800), u);
+  __m256i surrogate = _mm256_cvtepi16_epi32(surrogate16);
+  __m256i high = _mm256_cvtepi16_epi32(high16);
+  __m256i two = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0x80C0)),
+                                _mm256_and_si256(_mm256_slli_epi32(u, 8), _mm256_set1_epi32(0x3F00)));
+  __m256i three = _mm256_or_si256(
+      _mm256_or_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0x8080E0)),
+      _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(u, 2), _mm256_set1_epi32(0x3F00)),
+                      _mm256_and_si256(_mm256_slli_epi32(u, 16), _mm256_set1_epi32(0x3F0000))));
+  // w = code point >> 10: F0 | w >> 8, 80 | (w >> 2 & 3F) from the high surrogate; 80 | (w & 3) << 4
+  // | (low >> 6 & F), 80 | (low & 3F) from the low one, whose w & 3 is the high unit's last two bits.
+  __m256i ten = _mm256_and_si256(u, _mm256_set1_epi32(0x3FF));
+  __m256i w = _mm256_add_epi32(ten, _mm256_set1_epi32(0x40));
+  __m256i first = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(w, 8), _mm256_set1_epi32(0x80F0)),
+                                  _mm256_and_si256(_mm256_slli_epi32(w, 6), _mm256_set1_epi32(0x3F00)));
+  __m256i last = _mm256_or_si256(
+      _mm256_or_si256(_mm256_set1_epi32(0x8080),
+                      _mm256_slli_epi32(_mm256_and_si256(_mm256_cvtepu16_epi32(before), _mm256_set1_epi32(3)), 4)),
+      _mm256_or_si256(_mm256_srli_epi32(ten, 6), _mm256_and_si256(_mm256_slli_epi32(u, 8), _mm256_set1_epi32(0x3F00))));
+  __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(three, two, upTo2), u, one);
+  bytes = _mm256_blendv_epi8(bytes, _mm256_blendv_epi8(last, first, high), surrogate);
+  // Byte counts in two bits per lane: 3, less 2 for ASCII, 1 for two bytes or a surrogate.
+  __m256i len = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(3), surrogate), _mm256_add_epi32(upTo2, one));
+  len = _mm256_shuffle_epi8(len, _mm256_setr_epi8(0, 4, 8, 12, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                                                  -128, -128, -128, 0, 4, 8, 12, -128, -128, -128, -128, -128, -128,
+                                                  -128, -128, -128, -128, -128, -128));
+  uint32_t keyLo = _pext_u32(static_cast<uint32_t>(_mm256_cvtsi256_si32(len)), 0x03030303u);
+  uint32_t keyHi = _pext_u32(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(len, 1))), 0x03030303u);
+  if (!keepLast) keyHi &= 0x3F;
+  Store16(o, _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), p.three[keyLo]));
+  o += p.threeLen[keyLo];
+  Store16(o, _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1), p.three[keyHi]));
+  o += p.threeLen[keyHi];
+}
+
+// The same for sixteen units none of which takes three bytes: every lane gives one or two bytes.
+__attribute__((always_inline)) inline void SixteenShortWithPairs(const Packing& p, __m256i u, __m256i high,
+                                                                 __m256i surrogate, bool keepLast, uint8_t*& o) {
+  // The unit before each: the lanes move up by one unit across the halves.
+  __m256i before = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(u, u, 0x08), 14);
+  __m256i ascii =
+      _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80))), _mm256_setzero_si256());
+  __m256i sixLow = _mm256_and_si256(_mm256_slli_epi16(u, 8), _mm256_set1_epi16(0x3F00));
+  __m256i two =
+      _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(static_cast<short>(0x80C0))), sixLow);
+  __m256i ten = _mm256_and_si256(u, _mm256_set1_epi16(0x3FF));
+  __m256i w = _mm256_add_epi16(ten, _mm256_set1_epi16(0x40));
+  __m256i first =
+      _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(w, 8), _mm256_set1_epi16(static_cast<short>(0x80F0))),
+                      _mm256_and_si256(_mm256_slli_epi16(w, 6), _mm256_set1_epi16(0x3F00)));
+  __m256i last = _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi16(static_cast<short>(0x8080)),
+                                                 _mm256_slli_epi16(_mm256_and_si256(before, _mm256_set1_epi16(3)), 4)),
+                                 _mm256_or_si256(_mm256_srli_epi16(ten, 6), sixLow));
+  __m256i bytes = _mm256_blendv_epi8(two, u, ascii);
+  bytes = _mm256_blendv_epi8(bytes, _mm256_blendv_epi8(last, first, high), surrogate);
+  uint32_t m = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, ascii)));
+  unsigned lo = m & 0xFF, hi = (m >> 16) & 0xFF;
+  Store16(o, _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), p.two[lo]));
+  o += p.twoLen[lo];
+  Store16(o, _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1), p.two[hi]));
+  // A high surrogate left for the next block is last, and gave two bytes.
+  o += p.twoLen[hi] - (keepLast ? 0 : 2);
+}
+
+// Sixteen units (as 16-bit lanes) with surrogates among them to UTF-8. Answers the units taken:
+// 16, or 15 when the last is a high surrogate whose low one comes next; 0, with nothing written,
+// when a surrogate is unpaired.
+__attribute__((always_inline)) inline size_t SixteenWithPairs(const Packing& p, __m256i u, uint8_t*& o) {
+  __m256i top = _mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)));
+  __m256i surrogate = _mm256_cmpeq_epi16(top, _mm256_set1_epi16(static_cast<short>(0xD800)));
+  // Units of three bytes: neither below 800 nor a surrogate.
+  __m256i wide = _mm256_xor_si256(_mm256_or_si256(surrogate, _mm256_cmpeq_epi16(top, _mm256_setzero_si256())),
+                                  _mm256_set1_epi8(-1));
+  __m256i high = _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xFC00))),
+                                    _mm256_set1_epi16(static_cast<short>(0xD800)));
+  // Two bits a unit: each low surrogate must follow a high one, and each high one lead a low one.
+  uint32_t highBits = static_cast<uint32_t>(_mm256_movemask_epi8(high));
+  uint32_t lowBits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(high, surrogate)));
+  if (lowBits != highBits << 2) return 0;
+  bool keepLast = !(highBits >> 31);
+  __m128i lo = _mm256_castsi256_si128(u), hi = _mm256_extracti128_si256(u, 1);
+  if (_mm256_testz_si256(wide, wide)) {
+    // ASCII, two-byte characters and pairs, as in emoji between words of a Latin script.
+    SixteenShortWithPairs(p, u, high, surrogate, keepLast, o);
+  } else {
+    EightWithPairs(p, lo, _mm_slli_si128(lo, 2), _mm256_castsi256_si128(high), _mm256_castsi256_si128(surrogate), true,
+                   o);
+    EightWithPairs(p, hi, _mm_alignr_epi8(hi, lo, 14), _mm256_extracti128_si256(high, 1),
+                   _mm256_extracti128_si256(surrogate, 1), keepLast, o);
+  }
+  return keepLast ? 16 : 15;
+}
+
+constexpr int kMixedBlocks = 8;
+
 template <bool BE>
 size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
   const Packing& p = ThePacking();
   uint8_t* o = out;
   size_t i = 0;
+  // Blocks to go: while two-byte characters turn up among ASCII every few blocks (as in most
+  // European text), blocks of both kinds go the two-byte way, rather than through a branch that
+  // guesses wrong at each change.
+  int mixed = 0;
   while (i + 32 <= n) {
     __m256i u = LoadUnits<BE>(s + i);
+    if (mixed > 0 && _mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
+      bool ascii = _mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80)));
+      mixed = ascii ? mixed - 1 : kMixedBlocks;
+      TwoBytes(p, _mm256_castsi256_si128(u), o);
+      TwoBytes(p, _mm256_extracti128_si256(u, 1), o);
+      i += 32;
+      continue;
+    }
     if (_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
       Store16(o, _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(u, u), 0xD8)));
       o += 16;
@@ -474,6 +590,7 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
       continue;
     }
     if (_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
+      mixed = kMixedBlocks;
       TwoBytes(p, _mm256_castsi256_si128(u), o);
       TwoBytes(p, _mm256_extracti128_si256(u, 1), o);
       i += 32;
@@ -488,6 +605,12 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
       ThreeBytes(p, _mm_cvtepu16_epi32(hi), o);
       ThreeBytes(p, _mm_cvtepu16_epi32(_mm_srli_si128(hi, 8)), o);
       i += 32;
+      continue;
+    }
+    // Surrogates in pairs. An unpaired one goes unit by unit below, and stops the kernel where
+    // it is.
+    if (size_t taken = SixteenWithPairs(p, u, o)) {
+      i += 2 * taken;
       continue;
     }
     // Groups of four units before the first surrogate go as above; the surrogate and what is

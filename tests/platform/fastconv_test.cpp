@@ -69,6 +69,58 @@ TEST_P(FastConv, DecodesRandomTextsAsThePlatformDoes) {
   }
 }
 
+// Text as Latin scripts give it: ASCII words with bytes from A0 up among them, sparse and dense, and now
+// and then a byte below A0; long enough for the vector blocks and the output pieces.
+TEST_P(FastConv, DecodesMostlyAsciiTextsAsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(e, Encodings::UTF8());
+  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
+  ASSERT_TRUE(fast && plain);
+  std::mt19937 rng(e->base + 1);
+  for (int round = 0; round < 40; ++round) {
+    size_t n = round < 30 ? rng() % 300 : 9000 + rng() % 100;
+    uint32_t density = 2 + static_cast<uint32_t>(round % 5) * 6;
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t r = rng();
+      if (r % density == 0)
+        text += static_cast<char>(r % 61 == 0 ? 0x80 | (r >> 8) % 32 : 0xA0 + (r >> 8) % 96);
+      else
+        text += static_cast<char>(r % 9 == 0 ? ' ' : 'a' + (r >> 8) % 26);
+    }
+    ASSERT_EQ(Convert(*fast, text), Convert(*plain, text)) << "round " << round;
+  }
+}
+
+// The other way: ASCII words with characters U+00A0-U+00FF among them, sparse and dense, now and then one
+// of U+0080-U+009F, another character or a broken sequence, at every place of the vector blocks.
+TEST_P(FastConv, EncodesMostlyAsciiTextsAsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(Encodings::UTF8(), e);
+  auto plain = GetTableFreeTextConverter(Encodings::UTF8(), e);
+  ASSERT_TRUE(fast && plain);
+  std::mt19937 rng(e->base + 2);
+  const char* odd[] = {"\xC2\x85", "\xC2\x9F", "\xE2\x82\xAC", "\xC5\x93", "\xC3", "\xC2", "\xA9", "\xF0\x9F\x98\x80"};
+  for (int round = 0; round < 40; ++round) {
+    size_t n = round < 30 ? rng() % 300 : 9000 + rng() % 100;
+    uint32_t density = 2 + static_cast<uint32_t>(round % 5) * 6;
+    std::string text;
+    while (text.size() < n) {
+      uint32_t r = rng();
+      if (r % density != 0) {
+        text += static_cast<char>(r % 9 == 0 ? ' ' : 'a' + (r >> 8) % 26);
+      } else if (r % 53 == 0) {
+        text += odd[(r >> 8) % std::size(odd)];
+      } else {
+        uint32_t c = 0xA0 + (r >> 8) % 96;
+        text += static_cast<char>(0xC0 | c >> 6);
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    ASSERT_EQ(Convert(*fast, text), Convert(*plain, text)) << "round " << round;
+  }
+}
+
 TEST_P(FastConv, EncodesEveryCharacterAndBrokenUtf8AsThePlatformDoes) {
   const TextEncoding* e = GetParam();
   auto fast = GetTextConverter(Encodings::UTF8(), e);

@@ -280,4 +280,49 @@ TEST_P(UnicodeAgainstICU, RunsOfEachLengthAcrossBlocks) {
   }
 }
 
+// UTF-16 with surrogate pairs close together (emoji between a few other characters), starting at
+// every offset of a vector block; then each unit in turn made a lone high or low surrogate, and
+// each pair turned round, so every fault lands at every place of a block and of a pair.
+TEST_P(UnicodeAgainstICU, DenseSurrogatePairsAcrossBlocks) {
+  std::mt19937 rng(1616);
+  const char32_t others[] = {U' ', U'a', U'\u00E9', U'\u4E2D', U'\uFFFD', U'\uD7FF', U'\uE000'};
+  const char32_t supplementary[] = {U'\U00010000', U'\U0001F600', U'\U0001FAF6', U'\U000E0067', U'\U0010FFFF'};
+  for (size_t lead = 0; lead < 18; ++lead) {
+    std::u32string text(lead, U'x');
+    while (text.size() < lead + 48) {
+      // Odd leads: characters of one and two bytes only between the pairs; even ones: any.
+      if (rng() % 4 == 0)
+        text += others[rng() % (lead % 2 ? 3 : std::size(others))];
+      else
+        text += supplementary[rng() % std::size(supplementary)];
+    }
+    std::string utf32;
+    for (char32_t c : text)
+      for (int sh = 24; sh >= 0; sh -= 8) utf32 += static_cast<char>(c >> sh);
+    for (const Form& f : {kForms[1], kForms[2]}) {
+      std::string bytes = Quibbet(utf32, 32, true).ConvertTo(16, f.be).ToString();
+      Compare(f, bytes, "dense pairs after " + std::to_string(lead));
+      auto put = [&](std::string& b, size_t at, uint32_t unit) {
+        b[at + (f.be ? 0 : 1)] = static_cast<char>(unit >> 8);
+        b[at + (f.be ? 1 : 0)] = static_cast<char>(unit);
+      };
+      for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        for (uint32_t unit : {0xD800u, 0xDBFFu, 0xDC00u, 0xDFFFu, 0x0041u}) {
+          std::string bad = bytes;
+          put(bad, at, unit);
+          Compare(f, bad, "dense pairs after " + std::to_string(lead) + ", unit " + std::to_string(unit) + " at " +
+                              std::to_string(at));
+        }
+        if (at + 3 < bytes.size()) {
+          std::string turned = bytes;
+          std::swap(turned[at], turned[at + 2]);
+          std::swap(turned[at + 1], turned[at + 3]);
+          Compare(f, turned, "dense pairs after " + std::to_string(lead) + ", turned at " + std::to_string(at));
+        }
+      }
+      Compare(f, bytes.substr(0, bytes.size() - 2), "dense pairs, cut");
+    }
+  }
+}
+
 }  // namespace
