@@ -7,6 +7,7 @@
 
 #include "quibbet/FastString.h"
 #include "quibbet/Quibbet.h"
+#include "quibbet/QuibbetLargeBuffer.h"
 #include "quibbet/QuibbetUnicodeKernels.h"
 
 #if defined(__SSE2__)
@@ -817,6 +818,9 @@ auto FastKernel(const quibbet_kernels::UnicodeKernels& k) -> size_t (*)(const ui
 // Room behind the output that the vector kernels may overwrite.
 constexpr size_t kKernelSlack = 128;
 
+// Input bytes converted at a time (at most four output bytes per input byte).
+constexpr size_t kPiece = 16384;
+
 // Line endings made on the way: every CR LF, CR and LF of the output becomes `ending`, as the
 // units come out of the buffer, so the text needs no pass of its own for them.
 struct LineEnds {
@@ -887,23 +891,10 @@ size_t CountEOLBytes(const uint8_t* p, size_t n) {
   return count;
 }
 
-template <Form S, Form D>
-size_t ConvertInto(const uint8_t* s, size_t n, std::string& out, LineEnds* lines = nullptr) {
-  // Converted piecewise through a buffer that stays in the cache and appended to room reserved
-  // beforehand: sizing the string itself would first fill it with zeros, a whole extra pass over
-  // memory.
-  constexpr size_t kPiece = 16384;  // at most four output bytes per input byte
-  uint8_t buf[kPiece * 4 + kSlack + kKernelSlack];
-  out.clear();
-  // Each line ending may grow to the whole new ending.
-  out.reserve(MaxOut<S, D>(n) + (lines ? CountEOLBytes(s, n) * lines->ending.size() + lines->head.size() : 0));
-  if (lines) out += lines->head;
-  auto put = [&](const uint8_t* p, size_t len) {
-    if (lines)
-      AppendLines(out, p, len, *lines);
-    else
-      out.append(reinterpret_cast<const char*>(p), len);
-  };
+// Converts s[0..n) in pieces, writing at o; after each piece, flush(o) may hand the output on and
+// move o back. o needs kSlack + kKernelSlack spare bytes beyond the output of a piece.
+template <Form S, Form D, class Flush>
+size_t ConvertPieces(const uint8_t* s, size_t n, uint8_t*& o, Flush flush) {
   const quibbet_kernels::UnicodeKernels& kernels = quibbet_kernels::Active();
   auto fast = FastKernel<S, D>(kernels);
   size_t pos = 0;
@@ -913,13 +904,14 @@ size_t ConvertInto(const uint8_t* s, size_t n, std::string& out, LineEnds* lines
       // it leaves (a fault, the last few bytes) goes the scalar road below, which finds any fault.
       size_t len = n - pos <= kPiece ? n - pos : kPiece;
       if constexpr (S == Form::UTF8) len = kernels.validUTF8Prefix(s + pos, len);
-      uint8_t* o = buf;
+      uint8_t* before = o;
       size_t taken = len ? fast(s + pos, len, o) : 0;
       if (taken) {
-        put(buf, static_cast<size_t>(o - buf));
+        flush(o);
         pos += taken;
         continue;
       }
+      o = before;
     }
     size_t end = n - pos <= kPiece ? n : pos + kPiece;
     if (end < n) {
@@ -931,12 +923,51 @@ size_t ConvertInto(const uint8_t* s, size_t n, std::string& out, LineEnds* lines
       }
     }
     size_t len = 0;
-    size_t bad = ConvertRun<S, D>(s + pos, end - pos, buf, len);
+    size_t bad = ConvertRun<S, D>(s + pos, end - pos, o, len);
     if (bad != kOk) return pos + bad;
-    put(buf, len);
+    o += len;
+    flush(o);
     pos = end;
   }
   return kOk;
+}
+
+template <Form S, Form D>
+size_t ConvertInto(const uint8_t* s, size_t n, std::string& out, LineEnds* lines = nullptr) {
+  out.clear();
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  if (!lines) {
+    // Written straight into the output, sized once for the longest result and cut to the true
+    // length: no copy through a buffer, no zeros written first. Pages of the room that the
+    // result does not reach are never touched, so they take no memory.
+    size_t bad = kOk;
+    size_t room = MaxOut<S, D>(n) + kSlack + kKernelSlack;
+    QuibbetReserveLarge(out, room);
+    out.resize_and_overwrite(room, [&](char* data, size_t) {
+      uint8_t* const begin = reinterpret_cast<uint8_t*>(data);
+      uint8_t* o = begin;
+      bad = ConvertPieces<S, D>(s, n, o, [](uint8_t*) {});
+      return bad == kOk ? static_cast<size_t>(o - begin) : size_t{0};
+    });
+    return bad;
+  }
+#endif
+  // Converted piecewise through a buffer that stays in the cache and appended to room reserved
+  // beforehand: sizing the string itself would first fill it with zeros, a whole extra pass over
+  // memory.
+  uint8_t buf[kPiece * 4 + kSlack + kKernelSlack];
+  // Each line ending may grow to the whole new ending.
+  QuibbetReserveLarge(out, MaxOut<S, D>(n) + (lines ? CountEOLBytes(s, n) * lines->ending.size() + lines->head.size() : 0));
+  if (lines) out += lines->head;
+  uint8_t* o = buf;
+  return ConvertPieces<S, D>(s, n, o, [&](uint8_t*& end) {
+    size_t len = static_cast<size_t>(end - buf);
+    if (lines)
+      AppendLines(out, buf, len, *lines);
+    else
+      out.append(reinterpret_cast<const char*>(buf), len);
+    end = buf;
+  });
 }
 
 template <Form S>

@@ -245,6 +245,27 @@ TEST_P(UnicodeAgainstICU, LongTextAcrossPieceSeams) {
   }
 }
 
+// Outputs of several MiB get their room in one piece, offered for huge pages, and are written in
+// place: the whole text must come out, and a fault near the end must still leave the input as it was.
+TEST_P(UnicodeAgainstICU, TextOfSeveralMegabytes) {
+  std::mt19937 rng(11);
+  std::u32string text;
+  const char32_t kinds[] = {U'a', U'z', U'\n', U'\u00E9', U'\u4E2D', U'\U0001F600'};
+  while (text.size() < (size_t{3} << 19)) text += kinds[rng() % 6];
+  std::string utf32;
+  for (char32_t c : text)
+    for (int sh = 24; sh >= 0; sh -= 8) utf32 += static_cast<char>(c >> sh);
+  for (const Form& f : kForms) {
+    std::string bytes = Quibbet(utf32, 32, true).ConvertTo(f.utf, f.be).ToString();
+    Compare(f, bytes, "megabytes clean");
+    std::string bad = bytes;
+    size_t at = bytes.size() - 9;
+    bad[at] = static_cast<char>(0xFF);
+    bad[at ^ 1] = static_cast<char>(0xDB);
+    Compare(f, bad, "megabytes, broken at " + std::to_string(at));
+  }
+}
+
 // The vector kernels take blocks of 16 to 128 bytes: runs of characters of one length (ASCII, two,
 // three and four bytes) of every length up to past a block, in every order, so each kind of block
 // and each kind of seam between blocks and between runs occurs; then faults at every place of a
