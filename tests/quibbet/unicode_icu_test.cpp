@@ -5,6 +5,7 @@
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -221,16 +222,21 @@ TEST_P(UnicodeAgainstICU, LongTextCrossesTheBlockPaths) {
   }
 }
 
+// UTF-32BE of count characters drawn at random from kinds.
+std::string RandomUTF32BE(unsigned seed, size_t count, std::initializer_list<char32_t> kinds) {
+  std::mt19937 rng(seed);
+  std::string utf32;
+  for (size_t i = 0; i < count; ++i) {
+    char32_t c = kinds.begin()[rng() % kinds.size()];
+    for (int sh = 24; sh >= 0; sh -= 8) utf32 += static_cast<char>(c >> sh);
+  }
+  return utf32;
+}
+
 // Long texts are converted in pieces: characters and bad bytes right at the seams must come out
 // as in one piece.
 TEST_P(UnicodeAgainstICU, LongTextAcrossPieceSeams) {
-  std::mt19937 rng(7);
-  std::u32string text;
-  const char32_t kinds[] = {U'a', U'\u00E9', U'\u4E2D', U'\U0001F600'};
-  while (text.size() < 40000) text += kinds[rng() % 4];
-  std::string utf32;
-  for (char32_t c : text)
-    for (int sh = 24; sh >= 0; sh -= 8) utf32 += static_cast<char>(c >> sh);
+  std::string utf32 = RandomUTF32BE(7, 40000, {U'a', U'\u00E9', U'\u4E2D', U'\U0001F600'});
   for (const Form& f : kForms) {
     std::string bytes = Quibbet(utf32, 32, true).ConvertTo(f.utf, f.be).ToString();
     Compare(f, bytes, "long clean");
@@ -248,13 +254,7 @@ TEST_P(UnicodeAgainstICU, LongTextAcrossPieceSeams) {
 // Outputs of several MiB get their room in one piece, offered for huge pages, and are written in
 // place: the whole text must come out, and a fault near the end must still leave the input as it was.
 TEST_P(UnicodeAgainstICU, TextOfSeveralMegabytes) {
-  std::mt19937 rng(11);
-  std::u32string text;
-  const char32_t kinds[] = {U'a', U'z', U'\n', U'\u00E9', U'\u4E2D', U'\U0001F600'};
-  while (text.size() < (size_t{3} << 19)) text += kinds[rng() % 6];
-  std::string utf32;
-  for (char32_t c : text)
-    for (int sh = 24; sh >= 0; sh -= 8) utf32 += static_cast<char>(c >> sh);
+  std::string utf32 = RandomUTF32BE(11, size_t{3} << 19, {U'a', U'z', U'\n', U'\u00E9', U'\u4E2D', U'\U0001F600'});
   for (const Form& f : kForms) {
     std::string bytes = Quibbet(utf32, 32, true).ConvertTo(f.utf, f.be).ToString();
     Compare(f, bytes, "megabytes clean");
