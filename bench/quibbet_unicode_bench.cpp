@@ -1,6 +1,7 @@
 // Verify and ConvertTo of Quibbet against ICU, glibc iconv and memcpy, on the same mixed texts.
 // Every contestant makes a fresh output buffer per call, as converting a whole file does.
-// Tallowby runs with the widest kernel the processor has and with the SSE2 baseline forced.
+// Tallowby runs with the widest kernel the processor has, with the SSE2 baseline forced, and, where
+// the widest is AVX-512, with AVX2 forced too.
 // Ratios are printed at the end: CPU time of the peer divided by Tallowby's (above 1: Tallowby is
 // faster), and Tallowby's time as a multiple of memcpy of the same input. CPU time, as every
 // contestant runs on one thread and a busy machine stretches wall time.
@@ -111,10 +112,11 @@ void RunTallowby(benchmark::State& state, const Kind& k, const Op& op) {
   state.SetBytesProcessed(state.iterations() * q.Length());
 }
 
-// The same with the SSE2 baseline forced, to show what the wider kernel gains.
-void RunBaseline(benchmark::State& state, const Kind& k, const Op& op) {
+// The same with a narrower kernel forced, to show what the wider one gains.
+template <QuibbetKernel K>
+void RunForced(benchmark::State& state, const Kind& k, const Op& op) {
   QuibbetKernel own = QuibbetKernels::Active();
-  QuibbetKernels::Use(QuibbetKernel::SSE2);
+  QuibbetKernels::Use(K);
   RunTallowby(state, k, op);
   QuibbetKernels::Use(own);
 }
@@ -234,16 +236,22 @@ int main(int argc, char** argv) {
       {"UTF8_to_UTF16LE", {Src::UTF8, 16, false}, {{"ICU_u_strFromUTF8", ToUTF16ICU}, {"iconv", RunIconv}}},
       {"UTF8_to_UTF16BE", {Src::UTF8, 16, true}, {{"iconv", RunIconv}}},
       {"UTF8_to_UTF32LE", {Src::UTF8, 32, false}, {{"iconv", RunIconv}}},
+      {"UTF8_to_UTF32BE", {Src::UTF8, 32, true}, {{"iconv", RunIconv}}},
       {"UTF16LE_to_UTF8", {Src::UTF16LE, 8, true}, {{"ICU_u_strToUTF8", ToUTF8ICU}, {"iconv", RunIconv}}},
       {"UTF16BE_to_UTF8", {Src::UTF16BE, 8, true}, {{"iconv", RunIconv}}},
       {"UTF32LE_to_UTF8", {Src::UTF32LE, 8, true}, {{"iconv", RunIconv}}},
   };
+  const bool wide = QuibbetKernels::Active() == QuibbetKernel::AVX512;
   for (const Kind& k : kKinds) {
     for (const Group& g : groups) {
       std::string base = std::string(g.op) + "/" + k.name + "/";
       Op op = g.what;
       benchmark::RegisterBenchmark((base + "Tallowby").c_str(), RunTallowby, k, op)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((base + "Tallowby_sse2").c_str(), RunBaseline, k, op)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((base + "Tallowby_sse2").c_str(), RunForced<QuibbetKernel::SSE2>, k, op)
+          ->Unit(benchmark::kMillisecond);
+      if (wide)
+        benchmark::RegisterBenchmark((base + "Tallowby_avx2").c_str(), RunForced<QuibbetKernel::AVX2>, k, op)
+            ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark((base + "memcpy").c_str(), RunMemcpy, k, op)->Unit(benchmark::kMillisecond);
       for (const auto& [name, fn] : g.peers)
         benchmark::RegisterBenchmark((base + name).c_str(), fn, k, op)->Unit(benchmark::kMillisecond);
@@ -263,8 +271,10 @@ int main(int argc, char** argv) {
       std::printf("%-28s", (std::string(g.op) + "/" + k.name).c_str());
       auto copy = reporter.times.find(base + "memcpy");
       auto sse2 = reporter.times.find(base + "Tallowby_sse2");
+      auto avx2 = reporter.times.find(base + "Tallowby_avx2");
       if (copy != reporter.times.end() && copy->second > 0) {
         std::printf("  xmemcpy: %.2f", own->second / copy->second);
+        if (avx2 != reporter.times.end()) std::printf(" (avx2 %.2f)", avx2->second / copy->second);
         if (sse2 != reporter.times.end()) std::printf(" (sse2 %.2f)", sse2->second / copy->second);
       }
       for (const auto& [name, fn] : g.peers) {

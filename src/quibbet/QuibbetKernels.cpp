@@ -16,9 +16,11 @@ bool CPURuns(QuibbetKernel k) {
     case QuibbetKernel::AVX2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     case QuibbetKernel::AVX512:
+      // Byte permutes (VBMI) and byte and word compression (VBMI2) as well.
       return quibbet_kernels::kAVX512.validUTF8Prefix && CPURuns(QuibbetKernel::AVX2) &&
              __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vl");
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+             __builtin_cpu_supports("avx512vbmi2");
   }
   return false;
 #else

@@ -767,8 +767,3 @@ const UnicodeKernels kAVX2 = {};
 }  // namespace quibbet_kernels
 
 #endif
-
-namespace quibbet_kernels {
-// No AVX-512 kernels yet: an empty table is never chosen.
-const UnicodeKernels kAVX512 = {};
-}  // namespace quibbet_kernels
