@@ -239,13 +239,13 @@ inline void Units16(__m512i block, __m512i starts, size_t count, uint8_t*& o) {
     __m512i u = _mm512_mask_mov_epi16(two, _mm512_cmpge_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xE000))),
                                       three);
     if constexpr (Pairs) {
-      // (code point >> 10) - 40, plus D800, from the lead and two continuations.
-      __m512i high = _mm512_add_epi16(
-          _mm512_or_si512(_mm512_and_si512(w01, _mm512_set1_epi16(0x0700)), _mm512_srli_epi16(last12, 4)),
-          _mm512_set1_epi16(static_cast<short>(0xD7C0)));
-      __m512i low = _mm512_or_si512(_mm512_maddubs_epi16(_mm512_and_si512(w01, _mm512_set1_epi16(0x0F3F)), joinSix),
-                                    _mm512_set1_epi16(static_cast<short>(0xDC00)));
-      u = _mm512_mask_mov_epi16(u, _mm512_cmpge_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xF000))), high);
+      // (code point >> 10) - 40, plus D800: the bits of a lead F0..F4 fit in the four that
+      // `three` takes from a lead.
+      u = _mm512_mask_add_epi16(u, _mm512_cmpge_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xF000))),
+                                _mm512_srli_epi16(three, 4), _mm512_set1_epi16(static_cast<short>(0xD7C0)));
+      // The third byte and the fourth give the low ten bits, as a character of two bytes would.
+      __m512i low = _mm512_ternarylogic_epi32(two, _mm512_set1_epi16(0x03FF), _mm512_set1_epi16(static_cast<short>(0xDC00)),
+                                              0xEA);  // two & 3FF | DC00
       u = _mm512_mask_mov_epi16(u, _mm512_cmplt_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xC000))), low);
     }
     u = _mm512_mask_mov_epi16(u, _mm512_cmplt_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0x8000))),
@@ -334,6 +334,8 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
       taken = rest;
       leads &= rest < 64 ? (uint64_t{1} << rest) - 1 : ~uint64_t{0};
     }
+    // By the longest character of the block: the blocks of most texts are all of one kind, so
+    // the branch rarely guesses wrong, and the ways for shorter characters cost less.
     __m512i at = _mm512_maskz_compress_epi8(leads, Iota());
     size_t count = static_cast<size_t>(_mm_popcnt_u64(leads));
     uint64_t four = _mm512_cmpge_epu8_mask(v, B64(0xF0)) & leads;
