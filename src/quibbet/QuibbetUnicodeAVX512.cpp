@@ -121,7 +121,18 @@ size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
   __m512i prev = _mm512_setzero_si512();
   bool open = false;
   size_t i = 0;
-  while (i < n) {
+  // Two blocks a step while they last: long runs of ASCII pass at one test per 128 bytes.
+  for (; i + 128 <= n; i += 128) {
+    __m512i a = Load64(s + i), b = Load64(s + i + 64);
+    if (!_mm512_movepi8_mask(_mm512_or_si512(a, b))) {
+      if (open) break;
+    } else {
+      if (UTF8Errors(t, a, prev) | UTF8Errors(t, b, a)) break;
+      open = _mm512_cmpgt_epu8_mask(b, openMax) != 0;
+    }
+    prev = b;
+  }
+  while (i + 128 > n && i < n) {
     // The last block is read as far as the text goes; the zeros after it end any open sequence,
     // so a cut one shows as a fault there.
     size_t count = n - i < 64 ? n - i : 64;

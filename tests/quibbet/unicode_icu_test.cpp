@@ -301,6 +301,35 @@ TEST_P(UnicodeAgainstICU, RunsOfEachLengthAcrossBlocks) {
   }
 }
 
+// The widest kernels read UTF-8 in blocks of 64 bytes, take the characters whose leads lie in the
+// first 61 and read the last block only as far as the text goes. A pattern of characters of every
+// length (10 bytes) after ASCII of every length puts each kind of character at every place of a
+// block and across each seam; the text cut at every length ends in every kind of cut sequence; and
+// a fault (a bad byte, a cut or a forbidden sequence) at every place of the first 130 bytes, in
+// that text and in plain ASCII, lands in the first block, the second and the seam, also where the
+// block after a cut sequence is all ASCII.
+TEST_P(UnicodeAgainstICU, EveryLengthAtEveryPlaceOfTwoBlocks) {
+  const std::string pattern = "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";
+  std::string repeated;
+  while (repeated.size() < 200) repeated += pattern;
+  const char* faults[] = {"\x80", "\xBF", "\xC0", "\xC2", "\xE0", "\xED", "\xF0", "\xF4", "\xF5", "\xFF",
+                          "\xE4\xB8", "\xF0\x9F\x98", "\xED\xA0\x80", "\xE0\x9F\xBF", "\xF4\x90\x80\x80"};
+  for (size_t pad = 0; pad < 140; ++pad) {
+    std::string text = std::string(pad, 'x') + repeated;
+    Compare(kForms[0], text, "after " + std::to_string(pad) + " ASCII");
+    if (pad >= pattern.size()) continue;
+    for (size_t len = 0; len < text.size(); ++len)
+      Compare(kForms[0], text.substr(0, len), "after " + std::to_string(pad) + " ASCII, cut at " + std::to_string(len));
+    for (const std::string& base : {text, std::string(200, 'x')})
+      for (size_t at = 0; at < 130; ++at)
+        for (std::string fault : faults) {
+          std::string bad = base;
+          bad.replace(at, fault.size(), fault);
+          Compare(kForms[0], bad, "after " + std::to_string(pad) + " ASCII, " + Hex(fault) + "at " + std::to_string(at));
+        }
+  }
+}
+
 // UTF-16 with surrogate pairs close together (emoji between a few other characters), starting at
 // every offset of a vector block; then each unit in turn made a lone high or low surrogate, and
 // each pair turned round, so every fault lands at every place of a block and of a pair.
