@@ -200,16 +200,21 @@ inline void PutUnits16(uint8_t* o, __m512i u, size_t count) {
   }
 }
 
+// 64 bytes of text and the (up to) 64 after them, where the characters that begin near the end
+// of the block end; zeros past the end of the text.
+struct Block {
+  __m512i bytes, next;
+};
+
 // Per start, bytes of the block from it: `Width` bytes a lane (2 or 4), the byte `step` holds in
 // each place of the lane. starts holds the positions, one a byte; first is the index of the start
 // of lane 0.
 template <int Width>
-inline __m512i Gather(__m512i block, __m512i starts, size_t first, __m512i step) {
+inline __m512i Gather(const Block& block, __m512i starts, size_t first, __m512i step) {
   // Each lane repeats its start's position, then adds the steps to it.
   const __m512i spread = _mm512_and_si512(_mm512_srli_epi16(Iota(), Width == 2 ? 1 : 2), B64(Width == 2 ? 0x7F : 0x3F));
   __m512i at = _mm512_permutexvar_epi8(_mm512_add_epi8(spread, _mm512_set1_epi8(static_cast<char>(first))), starts);
-  // Past the block's end the index wraps; those bytes belong to no character of the lane.
-  return _mm512_permutexvar_epi8(_mm512_add_epi8(at, step), block);
+  return _mm512_permutex2var_epi8(block.bytes, _mm512_add_epi8(at, step), block.next);
 }
 
 // Words of the byte at a start (high) and the one after it.
@@ -221,7 +226,7 @@ inline __m512i Quads() { return _mm512_set1_epi32(0x00010203); }
 
 // Characters of one or two bytes, 32 at a time, in 16-bit lanes.
 template <Out D>
-inline void OneOrTwo(__m512i block, __m512i leads, size_t count, uint8_t*& o) {
+inline void OneOrTwo(const Block& block, __m512i leads, size_t count, uint8_t*& o) {
   constexpr size_t unit = Wide32(D) ? 4 : 2;
   for (size_t g = 0; g < count; g += 32) {
     __m512i w = Gather<2>(block, leads, g, Pairs01());  // lead << 8 | next
@@ -236,7 +241,7 @@ inline void OneOrTwo(__m512i block, __m512i leads, size_t count, uint8_t*& o) {
 // UTF-16 units of characters up to three bytes long, 32 at a time, in 16-bit lanes. With Pairs a
 // character of four bytes starts two units: its lead the high surrogate, its third byte the low.
 template <Out D, bool Pairs>
-inline void Units16(__m512i block, __m512i starts, size_t count, uint8_t*& o) {
+inline void Units16(const Block& block, __m512i starts, size_t count, uint8_t*& o) {
   constexpr size_t unit = Wide32(D) ? 4 : 2;
   const __m512i joinSix = _mm512_set1_epi16(0x4001);  // the high byte of a word times 64, plus the low
   for (size_t g = 0; g < count; g += 32) {
@@ -267,9 +272,9 @@ inline void Units16(__m512i block, __m512i starts, size_t count, uint8_t*& o) {
   }
 }
 
-// Characters of any length, 16 at a time, in 32-bit lanes.
+// UTF-32 of characters of any length, 16 at a time.
 template <Out D>
-inline void AnyLength(__m512i block, __m512i leads, size_t count, uint8_t*& o) {
+inline void AnyLength(const Block& block, __m512i leads, size_t count, uint8_t*& o) {
   // By the high half of the lead: the shift that drops the bytes past the character, and the bits
   // of the code point.
   const __m512i shifts = _mm512_setr_epi32(18, 18, 18, 18, 18, 18, 18, 18, 0, 0, 0, 0, 12, 12, 6, 0);
@@ -284,30 +289,8 @@ inline void AnyLength(__m512i block, __m512i leads, size_t count, uint8_t*& o) {
     c = _mm512_madd_epi16(_mm512_maddubs_epi16(c, _mm512_set1_epi16(0x4001)), _mm512_set1_epi32(0x10000001));
     __m512i cp = _mm512_and_si512(_mm512_srlv_epi32(c, _mm512_permutexvar_epi32(high, shifts)),
                                   _mm512_permutexvar_epi32(high, bits));
-    size_t k = count - g < 16 ? count - g : 16;
-    __mmask16 real = static_cast<__mmask16>((uint32_t{1} << k) - 1);
-    if constexpr (Wide32(D)) {
-      Store64(o, Order<D>(cp));
-      o += k * 4;
-    } else {
-      __mmask16 pairs = _mm512_mask_cmpge_epu32_mask(real, cp, _mm512_set1_epi32(0x10000));
-      if (!pairs) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), Order<D>(_mm512_cvtepi32_epi16(cp)));
-        o += k * 2;
-        continue;
-      }
-      // A character beyond the first plane becomes a pair, high surrogate first; lanes with one
-      // unit drop their upper half as the units close up.
-      __m512i off = _mm512_sub_epi32(cp, _mm512_set1_epi32(0x10000));
-      __m512i pair = _mm512_or_si512(
-          _mm512_add_epi32(_mm512_srli_epi32(off, 10), _mm512_set1_epi32(0xD800)),
-          _mm512_slli_epi32(_mm512_or_si512(_mm512_and_si512(off, _mm512_set1_epi32(0x3FF)), _mm512_set1_epi32(0xDC00)),
-                            16));
-      __m512i units = _mm512_mask_mov_epi32(cp, pairs, pair);
-      uint32_t keep = _pdep_u32(real, 0x55555555u) | _pdep_u32(pairs, 0xAAAAAAAAu);
-      Store64(o, Order<D>(_mm512_maskz_compress_epi16(keep, units)));
-      o += static_cast<size_t>(__builtin_popcount(keep)) * 2;
-    }
+    Store64(o, Order<D>(cp));
+    o += (count - g < 16 ? count - g : 16) * 4;
   }
 }
 
@@ -315,56 +298,47 @@ template <Out D>
 size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
   constexpr size_t unit = Wide32(D) ? 4 : 2;
   uint8_t* o = out;  // a local, so stores through it need not reload it
-  size_t i = 0;
-  while (i < n) {
+  // Blocks of 64 bytes, one after the other, so no block waits for the one before to find where
+  // it ends. A block converts the characters whose leads it holds, reading the continuations past
+  // its end from the next block, and skips the continuations at its start.
+  uint64_t carried = 0;  // low surrogates of characters begun in the block before, which start here
+  for (size_t i = 0; i < n; i += 64) {
     size_t rest = n - i;
-    __m512i v = LoadFirst(s + i, rest);
-    uint64_t high = _mm512_movepi8_mask(v);
+    Block b{LoadFirst(s + i, rest), _mm512_setzero_si512()};
+    uint64_t high = _mm512_movepi8_mask(b.bytes);
     if (!high) {
       size_t k = rest < 64 ? rest : 64;
-      PutASCII<D>(o, v, k);
-      i += k;
+      PutASCII<D>(o, b.bytes, k);
       o += k * unit;
       continue;
     }
-    // A long run of ASCII up to the next lead goes as it is; the block then starts at that lead.
-    if (size_t k = static_cast<size_t>(_tzcnt_u64(high)); k >= 32) {
-      PutASCII<D>(o, v, k);
-      i += k;
-      o += k * unit;
-      continue;
-    }
-    uint64_t leads = ~_mm512_cmplt_epi8_mask(v, B64(0xC0));  // no continuation: 80..BF as signed bytes
-    size_t taken;
-    if (rest > 64) {
-      // A lead below 61 ends within the block; the block ends at the first lead from there.
-      taken = 61 + static_cast<size_t>(_tzcnt_u64((leads >> 61) | 8));
-      leads &= (uint64_t{1} << 61) - 1;
-    } else {
-      // The text ends at a character's end.
-      taken = rest;
-      leads &= rest < 64 ? (uint64_t{1} << rest) - 1 : ~uint64_t{0};
-    }
+    if (rest > 64) b.next = LoadFirst(s + i + 64, rest - 64);
+    uint64_t leads = ~_mm512_cmplt_epi8_mask(b.bytes, B64(0xC0));  // no continuation: 80..BF as signed bytes
+    if (rest < 64) leads &= (uint64_t{1} << rest) - 1;
     // By the longest character of the block: the blocks of most texts are all of one kind, so
     // the branch rarely guesses wrong, and the ways for shorter characters cost less.
+    uint64_t four = _mm512_cmpge_epu8_mask(b.bytes, B64(0xF0)) & leads;
+    if constexpr (!Wide32(D)) {
+      if (four | carried) {
+        // The low surrogate starts at the third byte of its character, which may lie in the next
+        // block.
+        uint64_t starts = leads | four << 2 | carried;
+        carried = four >> 62;
+        Units16<D, true>(b, _mm512_maskz_compress_epi8(starts, Iota()), static_cast<size_t>(_mm_popcnt_u64(starts)), o);
+        continue;
+      }
+    }
     __m512i at = _mm512_maskz_compress_epi8(leads, Iota());
     size_t count = static_cast<size_t>(_mm_popcnt_u64(leads));
-    uint64_t four = _mm512_cmpge_epu8_mask(v, B64(0xF0)) & leads;
-    if (!_mm512_cmpge_epu8_mask(v, B64(0xE0))) {
-      OneOrTwo<D>(v, at, count, o);
-    } else if (!four) {
-      Units16<D, false>(v, at, count, o);
-    } else if constexpr (Wide32(D)) {
-      AnyLength<D>(v, at, count, o);
-    } else {
-      // The low surrogate starts at the third byte of its character.
-      uint64_t starts = leads | four << 2;
-      Units16<D, true>(v, _mm512_maskz_compress_epi8(starts, Iota()), static_cast<size_t>(_mm_popcnt_u64(starts)), o);
-    }
-    i += taken;
+    if (!_mm512_cmpge_epu8_mask(b.bytes, B64(0xE0)))
+      OneOrTwo<D>(b, at, count, o);
+    else if (!four)
+      Units16<D, false>(b, at, count, o);
+    else if constexpr (Wide32(D))
+      AnyLength<D>(b, at, count, o);
   }
   out = o;
-  return i;
+  return n;
 }
 
 // --- The rest: the AVX2 kernels, which the wider registers do not speed up -----------------------
