@@ -341,14 +341,65 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
   return n;
 }
 
+// --- UTF-16 to UTF-8 -----------------------------------------------------------------------------
+
+// 32 units a step while there is no surrogate among them: every unit gives its bytes in a lane of
+// its own, and the bytes close up by a mask. From the first block with a surrogate on, the AVX2
+// kernel, which takes pairs in its blocks, goes on.
+template <bool BE>
+size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
+  const __m512i swap = _mm512_broadcast_i32x4(_mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+  uint8_t* o = out;
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m512i u = Load64(s + i);
+    if constexpr (BE) u = _mm512_shuffle_epi8(u, swap);
+    __mmask32 two = _mm512_test_epi16_mask(u, _mm512_set1_epi16(static_cast<short>(0xFF80)));
+    if (!two) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_cvtepi16_epi8(u));
+      o += 32;
+      continue;
+    }
+    __mmask32 three = _mm512_test_epi16_mask(u, _mm512_set1_epi16(static_cast<short>(0xF800)));
+    if (!three) {
+      // C0 | u >> 6, then 80 | u & 3F; ASCII as it is.
+      __m512i b = _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi16(u, 6), _mm512_set1_epi16(static_cast<short>(0x80C0))),
+                                  _mm512_and_si512(_mm512_slli_epi16(u, 8), _mm512_set1_epi16(0x3F00)));
+      b = _mm512_mask_mov_epi16(u, two, b);
+      uint64_t keep = 0x5555555555555555u | _pdep_u64(two, 0xAAAAAAAAAAAAAAAAu);
+      Store64(o, _mm512_maskz_compress_epi8(keep, b));
+      o += _mm_popcnt_u64(keep);
+      continue;
+    }
+    if (_mm512_cmpeq_epi16_mask(_mm512_and_si512(u, _mm512_set1_epi16(static_cast<short>(0xF800))),
+                                _mm512_set1_epi16(static_cast<short>(0xD800))))
+      break;
+    for (int half = 0; half < 2; ++half) {
+      __m512i d = _mm512_cvtepu16_epi32(half ? _mm512_extracti64x4_epi64(u, 1) : _mm512_castsi512_si256(u));
+      __mmask16 two16 = static_cast<__mmask16>(half ? two >> 16 : two);
+      __mmask16 three16 = static_cast<__mmask16>(half ? three >> 16 : three);
+      __m512i b2 = _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(d, 6), _mm512_set1_epi32(0x80C0)),
+                                   _mm512_and_si512(_mm512_slli_epi32(d, 8), _mm512_set1_epi32(0x3F00)));
+      __m512i b3 = _mm512_or_si512(
+          _mm512_or_si512(_mm512_srli_epi32(d, 12), _mm512_set1_epi32(0x8080E0)),
+          _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(d, 2), _mm512_set1_epi32(0x3F00)),
+                          _mm512_and_si512(_mm512_slli_epi32(d, 16), _mm512_set1_epi32(0x3F0000))));
+      __m512i b = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(d, two16, b2), three16, b3);
+      uint64_t keep = 0x1111111111111111u | _pdep_u64(two16, 0x2222222222222222u) | _pdep_u64(three16, 0x4444444444444444u);
+      Store64(o, _mm512_maskz_compress_epi8(keep, b));
+      o += _mm_popcnt_u64(keep);
+    }
+  }
+  out = o;
+  return i + (BE ? kAVX2.utf16BEToUTF8 : kAVX2.utf16LEToUTF8)(s + i, n - i, out);
+}
+
 // --- The rest: the AVX2 kernels, which the wider registers do not speed up -----------------------
 
 size_t ValidUTF16LEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF16LEPrefix(s, n); }
 size_t ValidUTF16BEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF16BEPrefix(s, n); }
 size_t ValidUTF32LEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF32LEPrefix(s, n); }
 size_t ValidUTF32BEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF32BEPrefix(s, n); }
-size_t UTF16LEToUTF8(const uint8_t* s, size_t n, uint8_t*& o) { return kAVX2.utf16LEToUTF8(s, n, o); }
-size_t UTF16BEToUTF8(const uint8_t* s, size_t n, uint8_t*& o) { return kAVX2.utf16BEToUTF8(s, n, o); }
 size_t UTF32LEToUTF8(const uint8_t* s, size_t n, uint8_t*& o) { return kAVX2.utf32LEToUTF8(s, n, o); }
 size_t UTF32BEToUTF8(const uint8_t* s, size_t n, uint8_t*& o) { return kAVX2.utf32BEToUTF8(s, n, o); }
 
@@ -372,8 +423,8 @@ const UnicodeKernels kAVX512 = {
     a::UTF8To<a::Out::U16BE>,
     a::UTF8To<a::Out::U32LE>,
     a::UTF8To<a::Out::U32BE>,
-    a::UTF16LEToUTF8,
-    a::UTF16BEToUTF8,
+    a::UTF16ToUTF8<false>,
+    a::UTF16ToUTF8<true>,
     a::UTF32LEToUTF8,
     a::UTF32BEToUTF8,
 };
