@@ -394,14 +394,58 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
   return i + (BE ? kAVX2.utf16BEToUTF8 : kAVX2.utf16LEToUTF8)(s + i, n - i, out);
 }
 
+// --- UTF-32 to UTF-8 -----------------------------------------------------------------------------
+
+// 16 units a step, each giving its one to four bytes in its own lane, closed up by a mask. A block
+// with a unit that is no character ends the step; the AVX2 kernel goes on from it and stops at
+// that unit.
+template <bool BE>
+size_t UTF32ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
+  const __m512i swap = _mm512_broadcast_i32x4(_mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+  uint8_t* o = out;
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m512i d = Load64(s + i);
+    if constexpr (BE) d = _mm512_shuffle_epi8(d, swap);
+    __mmask16 two = _mm512_test_epi32_mask(d, _mm512_set1_epi32(static_cast<int>(0xFFFFFF80u)));
+    if (!two) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm512_cvtepi32_epi8(d));
+      o += 16;
+      continue;
+    }
+    __mmask16 bad = _mm512_cmpgt_epu32_mask(d, _mm512_set1_epi32(0x10FFFF)) |
+                    _mm512_cmpeq_epi32_mask(_mm512_and_si512(d, _mm512_set1_epi32(static_cast<int>(0xFFFFF800u))),
+                                            _mm512_set1_epi32(0xD800));
+    if (bad) break;
+    __mmask16 three = _mm512_test_epi32_mask(d, _mm512_set1_epi32(static_cast<int>(0xFFFFF800u)));
+    __mmask16 four = _mm512_test_epi32_mask(d, _mm512_set1_epi32(static_cast<int>(0xFFFF0000u)));
+    __m512i b2 = _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(d, 6), _mm512_set1_epi32(0x80C0)),
+                                 _mm512_and_si512(_mm512_slli_epi32(d, 8), _mm512_set1_epi32(0x3F00)));
+    __m512i b3 = _mm512_or_si512(
+        _mm512_or_si512(_mm512_srli_epi32(d, 12), _mm512_set1_epi32(0x8080E0)),
+        _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(d, 2), _mm512_set1_epi32(0x3F00)),
+                        _mm512_and_si512(_mm512_slli_epi32(d, 16), _mm512_set1_epi32(0x3F0000))));
+    __m512i b4 = _mm512_or_si512(
+        _mm512_or_si512(_mm512_srli_epi32(d, 18), _mm512_set1_epi32(static_cast<int>(0x808080F0u))),
+        _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(d, 4), _mm512_set1_epi32(0x3F00)),
+                                        _mm512_and_si512(_mm512_slli_epi32(d, 10), _mm512_set1_epi32(0x3F0000))),
+                        _mm512_and_si512(_mm512_slli_epi32(d, 24), _mm512_set1_epi32(0x3F000000))));
+    __m512i b = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(_mm512_mask_mov_epi32(d, two, b2), three, b3), four, b4);
+    uint64_t keep = 0x1111111111111111u | _pdep_u64(two, 0x2222222222222222u) | _pdep_u64(three, 0x4444444444444444u) |
+                    _pdep_u64(four, 0x8888888888888888u);
+    Store64(o, _mm512_maskz_compress_epi8(keep, b));
+    o += _mm_popcnt_u64(keep);
+  }
+  out = o;
+  return i + (BE ? kAVX2.utf32BEToUTF8 : kAVX2.utf32LEToUTF8)(s + i, n - i, out);
+}
+
 // --- The rest: the AVX2 kernels, which the wider registers do not speed up -----------------------
 
 size_t ValidUTF16LEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF16LEPrefix(s, n); }
 size_t ValidUTF16BEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF16BEPrefix(s, n); }
 size_t ValidUTF32LEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF32LEPrefix(s, n); }
 size_t ValidUTF32BEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF32BEPrefix(s, n); }
-size_t UTF32LEToUTF8(const uint8_t* s, size_t n, uint8_t*& o) { return kAVX2.utf32LEToUTF8(s, n, o); }
-size_t UTF32BEToUTF8(const uint8_t* s, size_t n, uint8_t*& o) { return kAVX2.utf32BEToUTF8(s, n, o); }
 
 }  // namespace quibbet_kernels::avx512
 
@@ -425,8 +469,8 @@ const UnicodeKernels kAVX512 = {
     a::UTF8To<a::Out::U32BE>,
     a::UTF16ToUTF8<false>,
     a::UTF16ToUTF8<true>,
-    a::UTF32LEToUTF8,
-    a::UTF32BEToUTF8,
+    a::UTF32ToUTF8<false>,
+    a::UTF32ToUTF8<true>,
 };
 }  // namespace quibbet_kernels
 
