@@ -1,9 +1,9 @@
-// AVX-512 kernels of the Unicode operations: the UTF-8 check 64 bytes a step, and UTF-8 to UTF-16
-// or UTF-32 a block of 64 bytes at a time. The characters of a block are found by their leads,
-// gathered with byte permutes and decoded side by side, so a block costs the same whatever mix of
-// lengths it holds. Compiled for AVX-512 function by function, as the AVX2 kernels are; the table
-// is only used where the processor runs it (QuibbetKernels.cpp). Where a 512-bit version gains
-// nothing measurable the table calls the AVX2 kernel.
+// AVX-512 kernels of the Unicode operations: the UTF-8 check 64 bytes a step; UTF-8 to UTF-16 or
+// UTF-32 a block of 64 bytes at a time, whose characters are found by their leads, gathered with
+// byte permutes and decoded side by side; UTF-16 and UTF-32 to UTF-8 with every unit's bytes in a
+// lane of its own, closed up by a byte mask. Compiled for AVX-512 function by function, as the AVX2
+// kernels are; the table is only used where the processor runs it (QuibbetKernels.cpp). The UTF-16
+// and UTF-32 checks run at the speed of memory already and stay the AVX2 ones.
 #include "quibbet/QuibbetUnicodeKernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -440,7 +440,7 @@ size_t UTF32ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
   return i + (BE ? kAVX2.utf32BEToUTF8 : kAVX2.utf32LEToUTF8)(s + i, n - i, out);
 }
 
-// --- The rest: the AVX2 kernels, which the wider registers do not speed up -----------------------
+// --- The UTF-16 and UTF-32 checks: the AVX2 ones, which wider registers do not speed up -----------
 
 size_t ValidUTF16LEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF16LEPrefix(s, n); }
 size_t ValidUTF16BEPrefix(const uint8_t* s, size_t n) { return kAVX2.validUTF16BEPrefix(s, n); }
