@@ -225,51 +225,60 @@ inline __m512i Pairs12() { return _mm512_set1_epi16(0x0102); }
 inline __m512i Quads() { return _mm512_set1_epi32(0x00010203); }
 
 // Characters of one or two bytes, 32 at a time, in 16-bit lanes.
+// The group of 32 from lane G: a constant, so the indexes of the gather are constants too.
+template <Out D, size_t G>
+inline void OneOrTwoGroup(const Block& block, __m512i leads, size_t count, uint8_t*& o) {
+  constexpr size_t unit = Wide32(D) ? 4 : 2;
+  __m512i w = Gather<2>(block, leads, G, Pairs01());  // lead << 8 | next
+  __m512i two = _mm512_maddubs_epi16(_mm512_and_si512(w, _mm512_set1_epi16(0x1F3F)), _mm512_set1_epi16(0x4001));
+  __m512i u = _mm512_mask_mov_epi16(_mm512_srli_epi16(w, 8), _mm512_movepi16_mask(w), two);
+  size_t k = count - G < 32 ? count - G : 32;
+  PutUnits16<D>(o, u, k);
+  o += k * unit;
+}
+
 template <Out D>
 inline void OneOrTwo(const Block& block, __m512i leads, size_t count, uint8_t*& o) {
-  constexpr size_t unit = Wide32(D) ? 4 : 2;
-  for (size_t g = 0; g < count; g += 32) {
-    __m512i w = Gather<2>(block, leads, g, Pairs01());  // lead << 8 | next
-    __m512i two = _mm512_maddubs_epi16(_mm512_and_si512(w, _mm512_set1_epi16(0x1F3F)), _mm512_set1_epi16(0x4001));
-    __m512i u = _mm512_mask_mov_epi16(_mm512_srli_epi16(w, 8), _mm512_movepi16_mask(w), two);
-    size_t k = count - g < 32 ? count - g : 32;
-    PutUnits16<D>(o, u, k);
-    o += k * unit;
-  }
+  OneOrTwoGroup<D, 0>(block, leads, count, o);
+  if (count > 32) OneOrTwoGroup<D, 32>(block, leads, count, o);
 }
 
 // UTF-16 units of characters up to three bytes long, 32 at a time, in 16-bit lanes. With Pairs a
 // character of four bytes starts two units: its lead the high surrogate, its third byte the low.
-template <Out D, bool Pairs>
-inline void Units16(const Block& block, __m512i starts, size_t count, uint8_t*& o) {
+template <Out D, bool Pairs, size_t G>
+inline void Units16Group(const Block& block, __m512i starts, size_t count, uint8_t*& o) {
   constexpr size_t unit = Wide32(D) ? 4 : 2;
   const __m512i joinSix = _mm512_set1_epi16(0x4001);  // the high byte of a word times 64, plus the low
-  for (size_t g = 0; g < count; g += 32) {
-    __m512i w01 = Gather<2>(block, starts, g, Pairs01());  // first << 8 | second
-    __m512i w12 = Gather<2>(block, starts, g, Pairs12());  // second << 8 | third
-    __m512i last12 = _mm512_maddubs_epi16(_mm512_and_si512(w12, _mm512_set1_epi16(0x3F3F)), joinSix);
-    // The lead's low four bits on top; its marks drop off.
-    __m512i three =
-        _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(w01, 4), _mm512_set1_epi16(static_cast<short>(0xF000))), last12);
-    __m512i two = _mm512_maddubs_epi16(_mm512_and_si512(w01, _mm512_set1_epi16(0x1F3F)), joinSix);
-    __m512i u = _mm512_mask_mov_epi16(two, _mm512_cmpge_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xE000))),
-                                      three);
-    if constexpr (Pairs) {
-      // (code point >> 10) - 40, plus D800: the bits of a lead F0..F4 fit in the four that
-      // `three` takes from a lead.
-      u = _mm512_mask_add_epi16(u, _mm512_cmpge_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xF000))),
-                                _mm512_srli_epi16(three, 4), _mm512_set1_epi16(static_cast<short>(0xD7C0)));
-      // The third byte and the fourth give the low ten bits, as a character of two bytes would.
-      __m512i low = _mm512_ternarylogic_epi32(two, _mm512_set1_epi16(0x03FF), _mm512_set1_epi16(static_cast<short>(0xDC00)),
-                                              0xEA);  // two & 3FF | DC00
-      u = _mm512_mask_mov_epi16(u, _mm512_cmplt_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xC000))), low);
-    }
-    u = _mm512_mask_mov_epi16(u, _mm512_cmplt_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0x8000))),
-                              _mm512_srli_epi16(w01, 8));
-    size_t k = count - g < 32 ? count - g : 32;
-    PutUnits16<D>(o, u, k);
-    o += k * unit;
+  __m512i w01 = Gather<2>(block, starts, G, Pairs01());  // first << 8 | second
+  __m512i w12 = Gather<2>(block, starts, G, Pairs12());  // second << 8 | third
+  __m512i last12 = _mm512_maddubs_epi16(_mm512_and_si512(w12, _mm512_set1_epi16(0x3F3F)), joinSix);
+  // The lead's low four bits on top; its marks drop off.
+  __m512i three =
+      _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(w01, 4), _mm512_set1_epi16(static_cast<short>(0xF000))), last12);
+  __m512i two = _mm512_maddubs_epi16(_mm512_and_si512(w01, _mm512_set1_epi16(0x1F3F)), joinSix);
+  __m512i u = _mm512_mask_mov_epi16(two, _mm512_cmpge_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xE000))),
+                                    three);
+  if constexpr (Pairs) {
+    // (code point >> 10) - 40, plus D800: the bits of a lead F0..F4 fit in the four that
+    // `three` takes from a lead.
+    u = _mm512_mask_add_epi16(u, _mm512_cmpge_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xF000))),
+                              _mm512_srli_epi16(three, 4), _mm512_set1_epi16(static_cast<short>(0xD7C0)));
+    // The third byte and the fourth give the low ten bits, as a character of two bytes would.
+    __m512i low = _mm512_ternarylogic_epi32(two, _mm512_set1_epi16(0x03FF), _mm512_set1_epi16(static_cast<short>(0xDC00)),
+                                            0xEA);  // two & 3FF | DC00
+    u = _mm512_mask_mov_epi16(u, _mm512_cmplt_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0xC000))), low);
   }
+  u = _mm512_mask_mov_epi16(u, _mm512_cmplt_epu16_mask(w01, _mm512_set1_epi16(static_cast<short>(0x8000))),
+                            _mm512_srli_epi16(w01, 8));
+  size_t k = count - G < 32 ? count - G : 32;
+  PutUnits16<D>(o, u, k);
+  o += k * unit;
+}
+
+template <Out D, bool Pairs>
+inline void Units16(const Block& block, __m512i starts, size_t count, uint8_t*& o) {
+  Units16Group<D, Pairs, 0>(block, starts, count, o);
+  if (count > 32) Units16Group<D, Pairs, 32>(block, starts, count, o);
 }
 
 // UTF-32 of characters of any length, 16 at a time.
@@ -343,17 +352,42 @@ size_t UTF8To(const uint8_t* s, size_t n, uint8_t*& out) {
 
 // --- UTF-16 to UTF-8 -----------------------------------------------------------------------------
 
+// Code points in 32-bit lanes, none a surrogate or above 10FFFF, to UTF-8: each lane's bytes in
+// the lane, first byte lowest, closed up and stored at o (a whole register). two, three and four
+// mark the lanes of at least that many bytes.
+template <bool Four>
+inline void PutUTF8(__m512i d, __mmask16 two, __mmask16 three, __mmask16 four, uint8_t*& o) {
+  __m512i b2 = _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(d, 6), _mm512_set1_epi32(0x80C0)),
+                               _mm512_and_si512(_mm512_slli_epi32(d, 8), _mm512_set1_epi32(0x3F00)));
+  __m512i b3 = _mm512_or_si512(
+      _mm512_or_si512(_mm512_srli_epi32(d, 12), _mm512_set1_epi32(0x8080E0)),
+      _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(d, 2), _mm512_set1_epi32(0x3F00)),
+                      _mm512_and_si512(_mm512_slli_epi32(d, 16), _mm512_set1_epi32(0x3F0000))));
+  __m512i b = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(d, two, b2), three, b3);
+  uint64_t keep = 0x1111111111111111u | _pdep_u64(two, 0x2222222222222222u) | _pdep_u64(three, 0x4444444444444444u);
+  if constexpr (Four) {
+    __m512i b4 = _mm512_or_si512(
+        _mm512_or_si512(_mm512_srli_epi32(d, 18), _mm512_set1_epi32(static_cast<int>(0x808080F0u))),
+        _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(d, 4), _mm512_set1_epi32(0x3F00)),
+                                        _mm512_and_si512(_mm512_slli_epi32(d, 10), _mm512_set1_epi32(0x3F0000))),
+                        _mm512_and_si512(_mm512_slli_epi32(d, 24), _mm512_set1_epi32(0x3F000000))));
+    b = _mm512_mask_mov_epi32(b, four, b4);
+    keep |= _pdep_u64(four, 0x8888888888888888u);
+  }
+  Store64(o, _mm512_maskz_compress_epi8(keep, b));
+  o += _mm_popcnt_u64(keep);
+}
+
 // 32 units a step while there is no surrogate among them: every unit gives its bytes in a lane of
 // its own, and the bytes close up by a mask. From the first block with a surrogate on, the AVX2
 // kernel, which takes pairs in its blocks, goes on.
 template <bool BE>
 size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
-  const __m512i swap = _mm512_broadcast_i32x4(_mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
   uint8_t* o = out;
   size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     __m512i u = Load64(s + i);
-    if constexpr (BE) u = _mm512_shuffle_epi8(u, swap);
+    if constexpr (BE) u = Order<Out::U16BE>(u);
     __mmask32 two = _mm512_test_epi16_mask(u, _mm512_set1_epi16(static_cast<short>(0xFF80)));
     if (!two) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_cvtepi16_epi8(u));
@@ -374,21 +408,10 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
     if (_mm512_cmpeq_epi16_mask(_mm512_and_si512(u, _mm512_set1_epi16(static_cast<short>(0xF800))),
                                 _mm512_set1_epi16(static_cast<short>(0xD800))))
       break;
-    for (int half = 0; half < 2; ++half) {
-      __m512i d = _mm512_cvtepu16_epi32(half ? _mm512_extracti64x4_epi64(u, 1) : _mm512_castsi512_si256(u));
-      __mmask16 two16 = static_cast<__mmask16>(half ? two >> 16 : two);
-      __mmask16 three16 = static_cast<__mmask16>(half ? three >> 16 : three);
-      __m512i b2 = _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(d, 6), _mm512_set1_epi32(0x80C0)),
-                                   _mm512_and_si512(_mm512_slli_epi32(d, 8), _mm512_set1_epi32(0x3F00)));
-      __m512i b3 = _mm512_or_si512(
-          _mm512_or_si512(_mm512_srli_epi32(d, 12), _mm512_set1_epi32(0x8080E0)),
-          _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(d, 2), _mm512_set1_epi32(0x3F00)),
-                          _mm512_and_si512(_mm512_slli_epi32(d, 16), _mm512_set1_epi32(0x3F0000))));
-      __m512i b = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(d, two16, b2), three16, b3);
-      uint64_t keep = 0x1111111111111111u | _pdep_u64(two16, 0x2222222222222222u) | _pdep_u64(three16, 0x4444444444444444u);
-      Store64(o, _mm512_maskz_compress_epi8(keep, b));
-      o += _mm_popcnt_u64(keep);
-    }
+    PutUTF8<false>(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(u)), static_cast<__mmask16>(two),
+                   static_cast<__mmask16>(three), 0, o);
+    PutUTF8<false>(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(u, 1)), static_cast<__mmask16>(two >> 16),
+                   static_cast<__mmask16>(three >> 16), 0, o);
   }
   out = o;
   return i + (BE ? kAVX2.utf16BEToUTF8 : kAVX2.utf16LEToUTF8)(s + i, n - i, out);
@@ -401,12 +424,11 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
 // that unit.
 template <bool BE>
 size_t UTF32ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
-  const __m512i swap = _mm512_broadcast_i32x4(_mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
   uint8_t* o = out;
   size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     __m512i d = Load64(s + i);
-    if constexpr (BE) d = _mm512_shuffle_epi8(d, swap);
+    if constexpr (BE) d = Order<Out::U32BE>(d);
     __mmask16 two = _mm512_test_epi32_mask(d, _mm512_set1_epi32(static_cast<int>(0xFFFFFF80u)));
     if (!two) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm512_cvtepi32_epi8(d));
@@ -419,22 +441,7 @@ size_t UTF32ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
     if (bad) break;
     __mmask16 three = _mm512_test_epi32_mask(d, _mm512_set1_epi32(static_cast<int>(0xFFFFF800u)));
     __mmask16 four = _mm512_test_epi32_mask(d, _mm512_set1_epi32(static_cast<int>(0xFFFF0000u)));
-    __m512i b2 = _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(d, 6), _mm512_set1_epi32(0x80C0)),
-                                 _mm512_and_si512(_mm512_slli_epi32(d, 8), _mm512_set1_epi32(0x3F00)));
-    __m512i b3 = _mm512_or_si512(
-        _mm512_or_si512(_mm512_srli_epi32(d, 12), _mm512_set1_epi32(0x8080E0)),
-        _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(d, 2), _mm512_set1_epi32(0x3F00)),
-                        _mm512_and_si512(_mm512_slli_epi32(d, 16), _mm512_set1_epi32(0x3F0000))));
-    __m512i b4 = _mm512_or_si512(
-        _mm512_or_si512(_mm512_srli_epi32(d, 18), _mm512_set1_epi32(static_cast<int>(0x808080F0u))),
-        _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(d, 4), _mm512_set1_epi32(0x3F00)),
-                                        _mm512_and_si512(_mm512_slli_epi32(d, 10), _mm512_set1_epi32(0x3F0000))),
-                        _mm512_and_si512(_mm512_slli_epi32(d, 24), _mm512_set1_epi32(0x3F000000))));
-    __m512i b = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(_mm512_mask_mov_epi32(d, two, b2), three, b3), four, b4);
-    uint64_t keep = 0x1111111111111111u | _pdep_u64(two, 0x2222222222222222u) | _pdep_u64(three, 0x4444444444444444u) |
-                    _pdep_u64(four, 0x8888888888888888u);
-    Store64(o, _mm512_maskz_compress_epi8(keep, b));
-    o += _mm_popcnt_u64(keep);
+    PutUTF8<true>(d, two, three, four, o);
   }
   out = o;
   return i + (BE ? kAVX2.utf32BEToUTF8 : kAVX2.utf32LEToUTF8)(s + i, n - i, out);
