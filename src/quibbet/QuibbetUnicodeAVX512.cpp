@@ -110,6 +110,16 @@ inline uint64_t UTF8Errors(const CheckTables& t, __m512i in, __m512i prev) {
   return _mm512_test_epi8_mask(special, B64(0x7F)) | (_mm512_movepi8_mask(special) ^ must);
 }
 
+// The same for a block with no byte from E0 on, after bytes that began no sequence of three or
+// four: every continuation, and no other byte, must follow a lead, and C0 and C1 lead nothing.
+// leadBefore: the byte before the block was a lead.
+inline uint64_t UTF8ErrorsUpToTwo(__m512i in, uint64_t leadBefore, uint64_t& leads) {
+  leads = _mm512_cmpge_epu8_mask(in, B64(0xC0));
+  uint64_t cont = _mm512_cmplt_epi8_mask(in, B64(0xC0));  // 80..BF, as signed bytes
+  return (cont ^ (leads << 1 | leadBefore)) |
+         _mm512_cmpeq_epi8_mask(_mm512_and_si512(in, B64(0xFE)), B64(0xC0));
+}
+
 // The length of a sequence by its lead.
 inline size_t LeadLength(uint8_t b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
 
@@ -122,13 +132,22 @@ size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
   bool open = false;
   size_t i = 0;
   // Two blocks a step while they last: long runs of ASCII pass at one test per 128 bytes.
+  bool wideBefore = false;  // a lead of three or four bytes among the last three before i
   for (; i + 128 <= n; i += 128) {
     __m512i a = Load64(s + i), b = Load64(s + i + 64);
     if (!_mm512_movepi8_mask(_mm512_or_si512(a, b))) {
       if (open) break;
+    } else if (!wideBefore && !_mm512_cmpge_epu8_mask(_mm512_max_epu8(a, b), B64(0xE0))) {
+      // Most blocks of Latin, Greek, Cyrillic, Hebrew or Arabic text: a cheaper check.
+      uint64_t leadsA, leadsB;
+      uint64_t leadBefore = _mm512_cmpge_epu8_mask(prev, B64(0xC0)) >> 63;
+      uint64_t bad = UTF8ErrorsUpToTwo(a, leadBefore, leadsA);
+      if (bad | UTF8ErrorsUpToTwo(b, leadsA >> 63, leadsB)) break;
+      open = leadsB >> 63;
     } else {
       if (UTF8Errors(t, a, prev) | UTF8Errors(t, b, a)) break;
       open = _mm512_cmpgt_epu8_mask(b, openMax) != 0;
+      wideBefore = _mm512_cmpge_epu8_mask(b, B64(0xE0)) >> 61;
     }
     prev = b;
   }
