@@ -20,6 +20,7 @@
 #include "platform/HzWriter.h"
 #include "platform/LargeBuffer.h"
 #include "platform/LegacyTables.h"
+#include "platform/PairTableDecode.h"
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
 #include "quibbet/QuibbetKernels.h"
@@ -438,6 +439,7 @@ struct DecodeTable {
   size_t maxLowLen = 0;
   std::vector<uint64_t> byteEntries;  // without pairs and long steps: the steps as byte_table entries
   bool latinTail = false;             // bytes A0-FF are U+00A0-U+00FF, with no replacement
+  std::unique_ptr<pair_table::Table> pairBlocks;  // with pairs: the flat table of the block decoder
 };
 
 // What one BMP code point becomes: len bytes (0: the ICU road decides) and whether it was replaced.
@@ -585,6 +587,17 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
     const Step& s = t->single[b];
     uint32_t utf8 = (0xC0u | static_cast<uint32_t>(b >> 6)) | (0x80u | static_cast<uint32_t>(b & 0x3F)) << 8;
     if (s.isLong || s.len != 2 || s.reps || s.utf8 != utf8) t->latinTail = false;
+  }
+  if (!t->pairs.empty()) {
+    std::array<bool, 256> leads{};
+    for (int b = 0; b < 256; ++b) leads[b] = t->pairIndex[b] >= 0;
+    const DecodeTable& d = *t;
+    t->pairBlocks = pair_table::Make(
+        [&d](uint8_t b0, uint8_t b1) {
+          const Step& s = d.pairIndex[b0] >= 0 ? d.pairs[static_cast<size_t>(d.pairIndex[b0])][b1] : d.single[b0];
+          return pair_table::Step{s.utf8, s.len, s.used, s.reps, s.isLong != 0};
+        },
+        leads, t->asciiIdentity, t->asciiOther);
   }
   return t;
 }
@@ -759,7 +772,19 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
   int64_t reps = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
+  const uint8_t* blocksFrom = p;  // the block decoder goes on from here
   while (p < end) {
+    if (kPairs && t.pairBlocks && p >= blocksFrom && end - p >= 65) {
+      size_t take = std::min(static_cast<size_t>(end - p), size_t{4096});
+      if (sink.Room() < pair_table::Room(take)) sink.Flush();
+      char* o = sink.Here();
+      size_t used = pair_table::Decode(*t.pairBlocks, p, take, o);
+      sink.Advance(static_cast<size_t>(o - sink.Here()));
+      p += used;
+      // Stopped before a block it leaves to the steps below: they take that block.
+      if (used + 65 <= take) blocksFrom = p + 64;
+      continue;
+    }
     if (t.asciiIdentity && *p < 0x80 && *p != t.asciiOther) {
       p = CopyAscii(p, end, sink, t.asciiOther);
       continue;

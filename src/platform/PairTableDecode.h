@@ -1,0 +1,56 @@
+// Decoding of the double-byte encodings on the table road of TextEncoding.cpp in 64-byte blocks: the
+// places where characters start are found for the whole block at once (a byte that may lead a pair,
+// before one that may follow it, takes it along, and runs of such bytes pair off from their first),
+// then each character is one look-up of its two bytes in a flat table of ready UTF-8, with no branch
+// between one byte and two. A block holding anything the flat table leaves open (a replacement, a
+// byte that pairs other than its class says, a longer output) is left to the step road whole.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pair_table {
+
+// What the step road makes of a byte, or of a lead byte with the byte after it.
+struct Step {
+  uint32_t utf8 = 0;  // up to four bytes in memory order
+  uint8_t len = 0;
+  uint8_t used = 1;
+  uint8_t reps = 0;
+  bool isLong = false;  // more than four bytes
+};
+
+struct Table {
+  // By b0 << 8 | b1, the character that starts with b0 when b1 follows: its UTF-8 in bytes 0-2, the
+  // length in byte 3; 0 where the step road decides.
+  std::vector<uint32_t> entries;
+  // Bit 0: the byte leads a pair; bit 1: it may follow a lead.
+  std::array<uint8_t, 256> classes{};
+  // The two classes by the byte's high nibble, one bit per low nibble: 0-7, then 8-15.
+  std::array<uint8_t, 16> leadLow{}, leadHigh{}, trailLow{}, trailHigh{};
+  // Blocks of ASCII alone are copied; `other` is an ASCII byte that is not itself (0x80: none).
+  bool asciiCopy = false;
+  uint8_t other = 0x80;
+};
+
+// The table for an encoding whose byte b0, when it starts a character and b1 follows, makes
+// step(b0, b1); leads[b] tells whether b takes the next byte along with any. nullptr when no byte does.
+std::unique_ptr<Table> Make(const std::function<Step(uint8_t, uint8_t)>& step, const std::array<bool, 256>& leads,
+                            bool asciiIdentity, uint8_t asciiOther);
+
+// Room that Decode needs at o for n input bytes.
+inline size_t Room(size_t n) { return 3 * n + 64; }
+
+// Decodes a prefix of in[0..n), which starts at a character, into o (Room(n) bytes): block by block
+// while at least 65 bytes are left (the byte after a block is read), up to the first block that is left
+// to the step road. Answers the prefix's length, which ends at a character; o is moved past its output.
+size_t Decode(const Table& t, const uint8_t* in, size_t n, char*& o);
+
+// The same with AVX2 classes; only called where the processor runs it.
+size_t DecodeAVX2(const Table& t, const uint8_t* in, size_t n, char*& o);
+
+}  // namespace pair_table
