@@ -157,6 +157,77 @@ TEST_P(FastConv, EncodesEveryCharacterAndBrokenUtf8AsThePlatformDoes) {
   }
 }
 
+// The two-byte characters of the encoding: pairs whose first byte alone is no character.
+std::vector<std::string> ValidPairs(TextConverter& plain) {
+  std::vector<std::string> pairs;
+  for (int a = 0; a < 256; ++a) {
+    std::string lead(1, static_cast<char>(a));
+    if (Convert(plain, lead).replaced == 0) continue;
+    for (int b = 0; b < 256; ++b) {
+      std::string two = lead + static_cast<char>(b);
+      if (Convert(plain, two).replaced == 0) pairs.push_back(two);
+    }
+  }
+  return pairs;
+}
+
+// Long texts for the block decoder: every pair of the encoding at every place of a 64-byte block (shifted
+// by the bytes before it), packed and among ASCII.
+TEST_P(FastConv, DecodesEveryPairAtEveryPlaceOfABlockAsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(e, Encodings::UTF8());
+  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
+  ASSERT_TRUE(fast && plain);
+  const std::vector<std::string> pairs = ValidPairs(*plain);
+  if (pairs.empty()) GTEST_SKIP() << "no two-byte characters";
+  std::string packed, mixed;
+  std::mt19937 rng(e->base + 3);
+  for (const std::string& pair : pairs) {
+    packed += pair;
+    mixed += pair;
+    for (uint32_t r = rng() % 4; r < 2; ++r) mixed += static_cast<char>(r == 0 ? ' ' : 'a' + rng() % 26);
+  }
+  for (size_t shift = 0; shift < 64; ++shift) {
+    std::string before(shift, 'x');
+    ASSERT_EQ(Convert(*fast, before + packed), Convert(*plain, before + packed)) << "packed, shift " << shift;
+    ASSERT_EQ(Convert(*fast, before + mixed), Convert(*plain, before + mixed)) << "mixed, shift " << shift;
+  }
+}
+
+// A broken or cut sequence at every place of the first blocks of a text of pairs and ASCII.
+TEST_P(FastConv, DecodesBrokenPairsAtEveryPlaceAsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(e, Encodings::UTF8());
+  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
+  ASSERT_TRUE(fast && plain);
+  const std::vector<std::string> pairs = ValidPairs(*plain);
+  if (pairs.empty()) GTEST_SKIP() << "no two-byte characters";
+  std::string text;
+  std::mt19937 rng(e->base + 4);
+  while (text.size() < 300) {
+    text += pairs[rng() % pairs.size()];
+    if (rng() % 5 == 0) text += "ab\n"[rng() % 3];
+  }
+  const std::string lead = pairs[pairs.size() / 2].substr(0, 1);
+  const std::string trail = pairs[pairs.size() / 2].substr(1);
+  const std::string odd[] = {
+      lead,                    // a lead alone, cut by the end where it is last
+      lead + "a",              // a lead before ASCII
+      lead + "\n",             // before a control
+      lead + "\x7F", lead + lead + lead, lead + "\xFF", lead + "\x80",
+      trail,                   // a second byte alone
+      "\x80", "\xA0", "\xFD", "\xFF", "\r\n",
+  };
+  for (const std::string& piece : odd) {
+    for (size_t at = 0; at <= 200; ++at) {
+      std::string t = text.substr(0, at) + piece + text.substr(at);
+      ASSERT_EQ(Convert(*fast, t), Convert(*plain, t)) << HexOf(piece) << " at " << at;
+    }
+    std::string cut = text + piece;
+    ASSERT_EQ(Convert(*fast, cut), Convert(*plain, cut)) << HexOf(piece) << " at the end";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, FastConv, testing::ValuesIn(Legacy(true)),
                          [](const testing::TestParamInfo<const TextEncoding*>& i) {
                            std::string name;
