@@ -28,21 +28,21 @@ inline uint64_t CarriedOut(uint64_t pairs, uint64_t carried, uint64_t seconds) {
   return ((pairs & ~carried) & ~seconds) >> 63;
 }
 
-// Writes the characters that start at the set places of `starts`, block at in; false, with o unmoved,
-// when one of them is left to the step road. Each store writes four bytes and the next one overwrites
-// what lay past the character.
-inline bool Characters(const uint32_t* entries, const uint8_t* in, uint64_t starts, char*& out) {
+// Writes the characters that start at the set places of `starts`, keys[k] being the entry's index for
+// place k; false, with out unmoved, when one of them is left to the step road. Each
+// store writes four bytes and the next one overwrites what lay past the character; an entry left open
+// moves o on by 192, which no block of real characters reaches (three bytes at most for each).
+inline bool Characters(const uint32_t* entries, const uint16_t* keys, uint64_t starts, char*& out) {
   char* o = out;
-  uint32_t open = 0;
+  const size_t most = 3 * static_cast<size_t>(__builtin_popcountll(starts));
   while (starts) {
     const unsigned k = static_cast<unsigned>(__builtin_ctzll(starts));
     starts &= starts - 1;
-    const uint32_t e = entries[in[k] << 8 | in[k + 1]];
+    const uint32_t e = entries[keys[k]];
     std::memcpy(o, &e, 4);
     o += e >> 24;
-    open |= e - (1u << 24);  // bit 31 only from an entry of length 0
   }
-  if (open >> 31) return false;
+  if (static_cast<size_t>(o - out) > most) return false;
   out = o;
   return true;
 }

@@ -30,13 +30,16 @@ std::unique_ptr<Table> Make(const std::function<Step(uint8_t, uint8_t)>& step, c
     if (t->classes[b] & 1) ((b & 8) ? t->leadHigh : t->leadLow)[b >> 4] |= bit;
     if (t->classes[b] & 2) ((b & 8) ? t->trailHigh : t->trailLow)[b >> 4] |= bit;
   }
-  t->entries.assign(0x10000, 0);
+  // Row 0 holds the bytes that lead no pair, by themselves.
+  if (t->classes[0] & 1) return nullptr;
+  t->entries.assign(0x10000, Table::kOpen);
   for (int b0 = 0; b0 < 256; ++b0) {
-    for (int b1 = 0; b1 < 256; ++b1) {
+    const bool lead = t->classes[b0] & 1;
+    for (int b1 = 0; b1 < (lead ? 256 : 1); ++b1) {
       const Step s = step(static_cast<uint8_t>(b0), static_cast<uint8_t>(b1));
-      const bool pair = (t->classes[b0] & 1) && (t->classes[b1] & 2);
+      const bool pair = lead && (t->classes[b1] & 2);
       if (s.isLong || s.reps || s.len < 1 || s.len > 3 || s.used != (pair ? 2 : 1)) continue;
-      t->entries[static_cast<size_t>(b0 << 8 | b1)] = (s.utf8 & 0xFFFFFFu) | uint32_t{s.len} << 24;
+      t->entries[static_cast<size_t>(lead ? b0 << 8 | b1 : b0)] = (s.utf8 & 0xFFFFFFu) | uint32_t{s.len} << 24;
     }
   }
   t->asciiCopy = asciiIdentity;
@@ -79,15 +82,17 @@ size_t Decode(const Table& t, const uint8_t* in, size_t n, char*& o) {
       continue;
     }
     uint64_t leads = 0, trails = 0;
+    uint16_t keys[64];
     for (int k = 0; k < 64; ++k) {
       const uint64_t c = t.classes[b[k]];
       leads |= (c & 1) << k;
       trails |= (c >> 1) << k;
+      keys[k] = static_cast<uint16_t>(c & 1 ? b[k] << 8 | b[k + 1] : b[k]);
     }
     trails = trails >> 1 | static_cast<uint64_t>(t.classes[b[64]] >> 1) << 63;
     const uint64_t pairs = leads & trails;
     const uint64_t seconds = Seconds(pairs, carried);
-    if (!Characters(entries, b, ~seconds, o)) break;
+    if (!Characters(entries, keys, ~seconds, o)) break;
     carried = CarriedOut(pairs, carried, seconds);
     i += 64;
   }

@@ -25,8 +25,10 @@ struct Step {
 };
 
 struct Table {
-  // By b0 << 8 | b1, the character that starts with b0 when b1 follows: its UTF-8 in bytes 0-2, the
-  // length in byte 3; 0 where the step road decides.
+  static constexpr uint32_t kOpen = 0xC0000000u;
+  // By b0 << 8 | b1 for a lead b0, by b0 alone for another byte (row 0, as 00 leads no pair): the
+  // character that starts there, its UTF-8 in bytes 0-2 and the length in byte 3; kOpen where the step
+  // road decides.
   std::vector<uint32_t> entries;
   // Bit 0: the byte leads a pair; bit 1: it may follow a lead.
   std::array<uint8_t, 256> classes{};
@@ -43,7 +45,7 @@ std::unique_ptr<Table> Make(const std::function<Step(uint8_t, uint8_t)>& step, c
                             bool asciiIdentity, uint8_t asciiOther);
 
 // Room that Decode needs at o for n input bytes.
-inline size_t Room(size_t n) { return 3 * n + 64; }
+inline size_t Room(size_t n) { return 3 * n + 64 + 64 * 192; }
 
 // Decodes a prefix of in[0..n), which starts at a character, into o (Room(n) bytes): block by block
 // while at least 65 bytes are left (the byte after a block is read), up to the first block that is left

@@ -31,20 +31,31 @@ Classes Load(const std::array<uint8_t, 16>& low, const std::array<uint8_t, 16>& 
           _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high.data())))};
 }
 
-// One bit per byte of v: whether it is in the class.
-inline uint32_t In(const Classes& c, __m256i v, __m256i bits) {
+// Per byte of v: FF when it is in the class.
+inline __m256i In(const Classes& c, __m256i v, __m256i bits) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
   __m256i lo = _mm256_and_si256(v, nibble);
   __m256i row = _mm256_blendv_epi8(_mm256_shuffle_epi8(c.low, hi), _mm256_shuffle_epi8(c.high, hi), _mm256_slli_epi16(lo, 4));
   __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(row, _mm256_shuffle_epi8(bits, lo)), _mm256_setzero_si256());
-  return ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
+  return _mm256_xor_si256(none, _mm256_set1_epi8(-1));
 }
 
-inline uint64_t In64(const Classes& c, const uint8_t* b, __m256i bits) {
-  __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-  __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32));
-  return uint64_t{In(c, v0, bits)} | uint64_t{In(c, v1, bits)} << 32;
+inline uint64_t Bits(__m256i lo, __m256i hi) {
+  return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lo))} |
+         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hi))} << 32;
+}
+
+
+// The entries' indexes for the 32 places of v, whose next bytes are in next: b0 << 8 | b1 where b0 is a
+// lead, else b0.
+inline void Keys(__m256i v, __m256i next, __m256i lead, uint16_t* keys) {
+  __m256i high = _mm256_and_si256(v, lead);
+  __m256i low = _mm256_blendv_epi8(v, next, lead);
+  __m256i lo = _mm256_unpacklo_epi8(low, high);  // places 0-7 and 16-23
+  __m256i hi = _mm256_unpackhi_epi8(low, high);  // 8-15 and 24-31
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys), _mm256_permute2x128_si256(lo, hi, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
 }  // namespace
@@ -74,10 +85,15 @@ size_t DecodeAVX2(const Table& t, const uint8_t* in, size_t n, char*& out) {
         continue;
       }
     }
-    const uint64_t leads = uint64_t{In(leadClass, v0, bits)} | uint64_t{In(leadClass, v1, bits)} << 32;
-    const uint64_t pairs = leads & In64(trailClass, b + 1, bits);
+    __m256i n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
+    __m256i n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 33));
+    const __m256i lead0 = In(leadClass, v0, bits), lead1 = In(leadClass, v1, bits);
+    const uint64_t pairs = Bits(lead0, lead1) & Bits(In(trailClass, n0, bits), In(trailClass, n1, bits));
     const uint64_t seconds = Seconds(pairs, carried);
-    if (!Characters(entries, b, ~seconds, o)) break;
+    alignas(32) uint16_t keys[64];
+    Keys(v0, n0, lead0, keys);
+    Keys(v1, n1, lead1, keys + 32);
+    if (!Characters(entries, keys, ~seconds, o)) break;
     carried = CarriedOut(pairs, carried, seconds);
     i += 64;
   }

@@ -762,8 +762,15 @@ const uint8_t* CopyAscii(const uint8_t* p, const uint8_t* end, Sink& sink, uint8
 
 template <bool kPairs>
 int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
-  size_t high = CountHighBytes(in);
-  ReserveLarge(out, out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
+  // Room for the longest result: where that is at most three times a text of up to 256 MiB, the room is
+  // only address space, never touched past the output, and cheaper than a pass counting the high bytes.
+  const size_t most = std::max(t.maxLowLen, t.maxHighLen);
+  if (kPairs && t.pairBlocks && most <= 3 && in.size() <= (size_t{256} << 20)) {
+    ReserveLarge(out, out.size() + in.size() * most);
+  } else {
+    size_t high = CountHighBytes(in);
+    ReserveLarge(out, out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
+  }
   std::array<const Step*, 256> rowOf{};
   if constexpr (kPairs)
     for (int b = 0; b < 256; ++b)
