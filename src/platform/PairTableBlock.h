@@ -34,7 +34,10 @@ inline uint64_t CarriedOut(uint64_t pairs, uint64_t carried, uint64_t seconds) {
 // moves o on by 192, which no block of real characters reaches (three bytes at most for each).
 inline bool Characters(const uint32_t* entries, const uint16_t* keys, uint64_t starts, char*& out) {
   char* o = out;
-  const size_t most = 3 * static_cast<size_t>(__builtin_popcountll(starts));
+  uint64_t count = starts - ((starts >> 1) & 0x5555555555555555ull);  // bits set, without a popcnt instruction
+  count = (count & 0x3333333333333333ull) + ((count >> 2) & 0x3333333333333333ull);
+  count = (((count + (count >> 4)) & 0x0F0F0F0F0F0F0F0Full) * 0x0101010101010101ull) >> 56;
+  const size_t most = 3 * static_cast<size_t>(count);
   while (starts) {
     const unsigned k = static_cast<unsigned>(__builtin_ctzll(starts));
     starts &= starts - 1;

@@ -30,6 +30,15 @@ std::unique_ptr<Table> Make(const std::function<Step(uint8_t, uint8_t)>& step, c
     if (t->classes[b] & 1) ((b & 8) ? t->leadHigh : t->leadLow)[b >> 4] |= bit;
     if (t->classes[b] & 2) ((b & 8) ? t->trailHigh : t->trailLow)[b >> 4] |= bit;
   }
+  for (uint8_t bit : {1, 2}) {
+    std::vector<Table::Range>& ranges = bit == 1 ? t->leadRanges : t->trailRanges;
+    for (int b = 0; b < 256; ++b) {
+      if (!(t->classes[b] & bit)) continue;
+      if (b && (t->classes[b - 1] & bit)) ranges.back().last = static_cast<uint8_t>(b);
+      else ranges.push_back({static_cast<uint8_t>(b), static_cast<uint8_t>(b)});
+    }
+    if (ranges.size() > 4) ranges.clear();
+  }
   // Row 0 holds the bytes that lead no pair, by themselves.
   if (t->classes[0] & 1) return nullptr;
   t->entries.assign(0x10000, Table::kOpen);
@@ -66,6 +75,41 @@ bool AsciiBlock(const uint8_t* b, uint8_t other) {
 #endif
 }
 
+#if defined(__SSE2__)
+// Per byte of v: FF when it is in one of the ranges.
+inline __m128i In(const std::vector<Table::Range>& ranges, __m128i v) {
+  __m128i in = _mm_setzero_si128();
+  for (const Table::Range& r : ranges) {
+    __m128i off = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(r.first)));
+    __m128i over = _mm_subs_epu8(off, _mm_set1_epi8(static_cast<char>(r.last - r.first)));
+    in = _mm_or_si128(in, _mm_cmpeq_epi8(over, _mm_setzero_si128()));
+  }
+  return in;
+}
+
+// The classes of the 64 places at b as bits, and the entries' indexes of the places, from registers.
+bool Classify(const Table& t, const uint8_t* b, uint64_t& pairs, uint16_t* keys) {
+  if (t.leadRanges.empty() || t.trailRanges.empty()) return false;
+  uint64_t leads = 0, trails = 0;
+  for (int k = 0; k < 64; k += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k + 1));
+    __m128i lead = In(t.leadRanges, v);
+    leads |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(lead))} << k;
+    trails |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(In(t.trailRanges, next)))} << k;
+    // b0 << 8 | b1 where b0 leads, else b0.
+    __m128i high = _mm_and_si128(v, lead);
+    __m128i low = _mm_or_si128(_mm_andnot_si128(lead, v), _mm_and_si128(lead, next));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), _mm_unpacklo_epi8(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k + 8), _mm_unpackhi_epi8(low, high));
+  }
+  pairs = leads & trails;
+  return true;
+}
+#else
+bool Classify(const Table&, const uint8_t*, uint64_t&, uint16_t*) { return false; }
+#endif
+
 }  // namespace
 
 size_t Decode(const Table& t, const uint8_t* in, size_t n, char*& o) {
@@ -81,16 +125,18 @@ size_t Decode(const Table& t, const uint8_t* in, size_t n, char*& o) {
       i += 64;
       continue;
     }
-    uint64_t leads = 0, trails = 0;
+    uint64_t pairs;
     uint16_t keys[64];
-    for (int k = 0; k < 64; ++k) {
-      const uint64_t c = t.classes[b[k]];
-      leads |= (c & 1) << k;
-      trails |= (c >> 1) << k;
-      keys[k] = static_cast<uint16_t>(c & 1 ? b[k] << 8 | b[k + 1] : b[k]);
+    if (!Classify(t, b, pairs, keys)) {
+      uint64_t leads = 0, trails = 0;
+      for (int k = 0; k < 64; ++k) {
+        const uint64_t c = t.classes[b[k]];
+        leads |= (c & 1) << k;
+        trails |= (c >> 1) << k;
+        keys[k] = static_cast<uint16_t>(c & 1 ? b[k] << 8 | b[k + 1] : b[k]);
+      }
+      pairs = leads & (trails >> 1 | static_cast<uint64_t>(t.classes[b[64]] >> 1) << 63);
     }
-    trails = trails >> 1 | static_cast<uint64_t>(t.classes[b[64]] >> 1) << 63;
-    const uint64_t pairs = leads & trails;
     const uint64_t seconds = Seconds(pairs, carried);
     if (!Characters(entries, keys, ~seconds, o)) break;
     carried = CarriedOut(pairs, carried, seconds);

@@ -34,6 +34,12 @@ struct Table {
   std::array<uint8_t, 256> classes{};
   // The two classes by the byte's high nibble, one bit per low nibble: 0-7, then 8-15.
   std::array<uint8_t, 16> leadLow{}, leadHigh{}, trailLow{}, trailHigh{};
+  // The two classes as ranges of bytes [first, last], for the baseline kernel; none when there are more
+  // than four.
+  struct Range {
+    uint8_t first, last;
+  };
+  std::vector<Range> leadRanges, trailRanges;
   // Blocks of ASCII alone are copied; `other` is an ASCII byte that is not itself (0x80: none).
   bool asciiCopy = false;
   uint8_t other = 0x80;
