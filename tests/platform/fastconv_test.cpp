@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -173,13 +174,33 @@ std::vector<std::string> ValidPairs(TextConverter& plain) {
 
 // Long texts for the block decoder: every pair of the encoding at every place of a 64-byte block (shifted
 // by the bytes before it), packed and among ASCII.
-TEST_P(FastConv, DecodesEveryPairAtEveryPlaceOfABlockAsThePlatformDoes) {
+// The decoders of a double-byte encoding and its two-byte characters; skipped for other encodings.
+class FastPairs : public FastConv {
+ protected:
+  void SetUp() override {
+    fast_ = GetTextConverter(GetParam(), Encodings::UTF8());
+    plain_ = GetTableFreeTextConverter(GetParam(), Encodings::UTF8());
+    ASSERT_TRUE(fast_ && plain_);
+    pairs_ = ValidPairs(*plain_);
+    if (pairs_.empty()) GTEST_SKIP() << "no two-byte characters";
+  }
+  testing::AssertionResult Same(const std::string& text) {
+    Converted got = Convert(*fast_, text), want = Convert(*plain_, text);
+    if (got == want) return testing::AssertionSuccess();
+    // Long texts: the place where the outputs part, a few bytes of each from there.
+    size_t at = 0;
+    while (at < got.bytes.size() && at < want.bytes.size() && got.bytes[at] == want.bytes[at]) ++at;
+    return testing::AssertionFailure() << "output byte " << at << ": " << HexOf(got.bytes.substr(at, 12)) << " instead of "
+                                       << HexOf(want.bytes.substr(at, 12)) << "; " << got.replaced << " replaced instead of "
+                                       << want.replaced;
+  }
+  std::unique_ptr<TextConverter> fast_, plain_;
+  std::vector<std::string> pairs_;
+};
+
+TEST_P(FastPairs, DecodesEveryPairAtEveryPlaceOfABlockAsThePlatformDoes) {
   const TextEncoding* e = GetParam();
-  auto fast = GetTextConverter(e, Encodings::UTF8());
-  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
-  ASSERT_TRUE(fast && plain);
-  const std::vector<std::string> pairs = ValidPairs(*plain);
-  if (pairs.empty()) GTEST_SKIP() << "no two-byte characters";
+  const std::vector<std::string>& pairs = pairs_;
   std::string packed, mixed;
   std::mt19937 rng(e->base + 3);
   for (const std::string& pair : pairs) {
@@ -189,19 +210,15 @@ TEST_P(FastConv, DecodesEveryPairAtEveryPlaceOfABlockAsThePlatformDoes) {
   }
   for (size_t shift = 0; shift < 64; ++shift) {
     std::string before(shift, 'x');
-    ASSERT_EQ(Convert(*fast, before + packed), Convert(*plain, before + packed)) << "packed, shift " << shift;
-    ASSERT_EQ(Convert(*fast, before + mixed), Convert(*plain, before + mixed)) << "mixed, shift " << shift;
+    ASSERT_TRUE(Same(before + packed)) << "packed, shift " << shift;
+    ASSERT_TRUE(Same(before + mixed)) << "mixed, shift " << shift;
   }
 }
 
 // A broken or cut sequence at every place of the first blocks of a text of pairs and ASCII.
-TEST_P(FastConv, DecodesBrokenPairsAtEveryPlaceAsThePlatformDoes) {
+TEST_P(FastPairs, DecodesBrokenPairsAtEveryPlaceAsThePlatformDoes) {
   const TextEncoding* e = GetParam();
-  auto fast = GetTextConverter(e, Encodings::UTF8());
-  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
-  ASSERT_TRUE(fast && plain);
-  const std::vector<std::string> pairs = ValidPairs(*plain);
-  if (pairs.empty()) GTEST_SKIP() << "no two-byte characters";
+  const std::vector<std::string>& pairs = pairs_;
   std::string text;
   std::mt19937 rng(e->base + 4);
   while (text.size() < 300) {
@@ -221,18 +238,19 @@ TEST_P(FastConv, DecodesBrokenPairsAtEveryPlaceAsThePlatformDoes) {
   for (const std::string& piece : odd) {
     for (size_t at = 0; at <= 200; ++at) {
       std::string t = text.substr(0, at) + piece + text.substr(at);
-      ASSERT_EQ(Convert(*fast, t), Convert(*plain, t)) << HexOf(piece) << " at " << at;
+      ASSERT_TRUE(Same(t)) << HexOf(piece) << " at " << at;
     }
-    std::string cut = text + piece;
-    ASSERT_EQ(Convert(*fast, cut), Convert(*plain, cut)) << HexOf(piece) << " at the end";
+    ASSERT_TRUE(Same(text + piece)) << HexOf(piece) << " at the end";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, FastConv, testing::ValuesIn(Legacy(true)),
-                         [](const testing::TestParamInfo<const TextEncoding*>& i) {
-                           std::string name;
-                           for (char c : i.param->internetName) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name + "_" + std::to_string(i.param->base);
-                         });
+std::string NameOf(const testing::TestParamInfo<const TextEncoding*>& i) {
+  std::string name;
+  for (char c : i.param->internetName) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name + "_" + std::to_string(i.param->base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, FastConv, testing::ValuesIn(Legacy(true)), NameOf);
+INSTANTIATE_TEST_SUITE_P(Registry, FastPairs, testing::ValuesIn(Legacy(true)), NameOf);
 
 }  // namespace
