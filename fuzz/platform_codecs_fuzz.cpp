@@ -35,11 +35,11 @@ const std::vector<const TextEncoding*>& Convertible() {
   return all;
 }
 
-// Double-byte encodings on the table road.
+// Double-byte encodings on the table road, and EUC-JP with its three-byte characters.
 const std::vector<const TextEncoding*>& PairTables() {
   static const std::vector<const TextEncoding*> all = {
       GetTextEncoding(0xA01), GetTextEncoding(0x423), GetTextEncoding(0x631), GetTextEncoding(0x940),
-      Encodings::MacJapanese(), Encodings::MacChineseTrad(), GetTextEncoding(0x3)};
+      Encodings::MacJapanese(), Encodings::MacChineseTrad(), GetTextEncoding(0x3), GetTextEncoding(0x920)};
   return all;
 }
 

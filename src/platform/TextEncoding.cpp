@@ -432,6 +432,10 @@ struct DecodeTable {
   std::array<Step, 256> single;           // a byte alone, or a lead byte at the end of the text
   std::array<int16_t, 256> pairIndex{};   // -1: the byte never takes the next one with it
   std::vector<std::array<Step, 256>> pairs;
+  // Bytes that start characters of three bytes (EUC-JP's 8F), by the next two bytes: their steps, which
+  // take one, two or three bytes. Where fewer than three bytes are left, the pairs above serve.
+  std::array<int16_t, 256> tripleIndex{};
+  std::vector<std::vector<Step>> triples;
   std::vector<std::string> longOut;
   bool asciiIdentity = false;
   uint8_t asciiOther = 0x80;  // with asciiIdentity: the one ASCII byte that is not itself, 0x80 for none
@@ -488,7 +492,8 @@ struct Road {
   }
 };
 
-bool StatelessIcu(const TextEncoding* e) {
+// An ICU converter without states whose characters take at most `most` bytes.
+bool StatelessIcu(const TextEncoding* e, int most = 2) {
   if (e->icuName.empty() || IsUnicodeForm(e)) return false;
   UConverterPtr cnv = OpenIcu(e->icuName);
   if (!cnv) return false;
@@ -499,7 +504,7 @@ bool StatelessIcu(const TextEncoding* e) {
       return true;
     case UCNV_DBCS:
     case UCNV_MBCS:
-      return ucnv_getMaxCharSize(cnv.get()) <= 2;
+      return ucnv_getMaxCharSize(cnv.get()) <= most;
     default:
       return false;
   }
@@ -521,8 +526,40 @@ Step MakeStep(const std::string& out, int64_t reps, uint8_t used, std::vector<st
   return s;
 }
 
+// The steps of a byte that starts characters of three bytes: decoding a, b, c is either a's step
+// alone and then b, c; or a, b as at the end of a text and then c; or one step of all three.
+std::vector<Step> BuildTriples(Road& road, uint8_t a, DecodeTable& t, const std::array<std::string, 256>& alone,
+                               const std::array<int64_t, 256>& aloneReps) {
+  std::vector<std::string> two(0x10000);
+  std::vector<int64_t> twoReps(0x10000);
+  for (int b = 0; b < 256; ++b)
+    for (int c = 0; c < 256; ++c) {
+      const char bytes[2] = {static_cast<char>(b), static_cast<char>(c)};
+      twoReps[static_cast<size_t>(b << 8 | c)] = road.Decode(std::string_view(bytes, 2));
+      two[static_cast<size_t>(b << 8 | c)] = road.out;
+    }
+  std::vector<Step> steps(0x10000);
+  for (int b = 0; b < 256; ++b) {
+    const std::string& ab = two[static_cast<size_t>(a << 8 | b)];
+    const int64_t abReps = twoReps[static_cast<size_t>(a << 8 | b)];
+    for (int c = 0; c < 256; ++c) {
+      const char bytes[3] = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+      const int64_t reps = road.Decode(std::string_view(bytes, 3));
+      const std::string& bc = two[static_cast<size_t>(b << 8 | c)];
+      Step& step = steps[static_cast<size_t>(b << 8 | c)];
+      if (reps == aloneReps[a] + twoReps[static_cast<size_t>(b << 8 | c)] && road.out == alone[a] + bc)
+        step = t.single[a];
+      else if (reps == abReps + aloneReps[c] && road.out == ab + alone[c])
+        step = MakeStep(ab, abReps, 2, t.longOut);
+      else
+        step = MakeStep(road.out, reps, 3, t.longOut);
+    }
+  }
+  return steps;
+}
+
 std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
-  if (!StatelessIcu(e) && !LegacyTables::Find(e)) return nullptr;
+  if (!StatelessIcu(e, 3) && !LegacyTables::Find(e)) return nullptr;
   Road road;
   if (!road.Open(e)) return nullptr;
   auto t = std::make_unique<DecodeTable>();
@@ -560,6 +597,27 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
       t->pairs.push_back(row);
     }
   }
+  t->tripleIndex.fill(-1);
+  if (!road.table && !StatelessIcu(e, 2)) {
+    // A lead whose pair, with a third byte after it, decodes otherwise than the pair and that byte.
+    for (int a = 0; a < 256; ++a) {
+      if (t->pairIndex[a] < 0) continue;
+      bool three = false;
+      for (int b = 0; b < 256 && !three; ++b) {
+        for (int c : {0xA1, 0xC0, 0xE0}) {
+          const Step& ab = t->pairs[static_cast<size_t>(t->pairIndex[a])][b];
+          if (ab.used != 2) continue;
+          const char bytes[3] = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+          const int64_t reps = road.Decode(std::string_view(bytes, 3));
+          const std::string pairOut = ab.isLong ? t->longOut[ab.utf8] : std::string(reinterpret_cast<const char*>(&ab.utf8), ab.len);
+          if (reps != ab.reps + aloneReps[c] || road.out != pairOut + alone[c]) three = true;
+        }
+      }
+      if (!three) continue;
+      t->tripleIndex[a] = static_cast<int16_t>(t->triples.size());
+      t->triples.push_back(BuildTriples(road, static_cast<uint8_t>(a), *t, alone, aloneReps));
+    }
+  }
   t->asciiIdentity = true;
   int others = 0;
   for (int b = 0; b < 0x80; ++b) {
@@ -577,6 +635,8 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
     size_t m = lenOf(t->single[b]);
     if (t->pairIndex[b] >= 0)
       for (const Step& s : t->pairs[static_cast<size_t>(t->pairIndex[b])]) m = std::max(m, lenOf(s));
+    if (t->tripleIndex[b] >= 0)
+      for (const Step& s : t->triples[static_cast<size_t>(t->tripleIndex[b])]) m = std::max(m, lenOf(s));
     size_t& slot = b < 0x80 ? t->maxLowLen : t->maxHighLen;
     slot = std::max(slot, m);
   }
@@ -594,6 +654,7 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
     const DecodeTable& d = *t;
     t->pairBlocks = pair_table::Make(
         [&d](uint8_t b0, uint8_t b1) {
+          if (d.tripleIndex[b0] >= 0) return pair_table::Step{0, 0, 1, 0, true};  // the steps decide
           const Step& s = d.pairIndex[b0] >= 0 ? d.pairs[static_cast<size_t>(d.pairIndex[b0])][b1] : d.single[b0];
           return pair_table::Step{s.utf8, s.len, s.used, s.reps, s.isLong != 0};
         },
@@ -798,7 +859,10 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
     }
     const Step* s;
     const Step* row = kPairs ? rowOf[*p] : nullptr;
-    if (row && end - p >= 2) {
+    if (kPairs && !t.triples.empty() && t.tripleIndex[*p] >= 0 && end - p >= 3) {
+      s = &t.triples[static_cast<size_t>(t.tripleIndex[*p])][static_cast<size_t>(p[1] << 8 | p[2])];
+      p += s->used;
+    } else if (row && end - p >= 2) {
       s = &row[p[1]];
       // A branch rather than an add of s->used: the next byte's address need not wait for the table.
       if (__builtin_expect(s->used == 2, 1)) p += 2;

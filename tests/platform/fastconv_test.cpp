@@ -215,6 +215,37 @@ TEST_P(FastPairs, DecodesEveryPairAtEveryPlaceOfABlockAsThePlatformDoes) {
   }
 }
 
+// Encodings with characters of three bytes (EUC-JP: 8F and two more): every such lead with every two
+// bytes after it, alone, before ASCII, before a pair, and cut short, in long texts too.
+TEST_P(FastPairs, DecodesEveryThreeByteSequenceAsThePlatformDoes) {
+  std::vector<int> leads;
+  for (int a = 0x80; a < 0x100; ++a) {
+    for (int b : {0xA1, 0xB0, 0xC0, 0xE0}) {
+      const std::string three = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(0xA1)};
+      const Converted c = Convert(*plain_, three);
+      if (c.replaced == 0 && c.bytes.size() == Utf8Of(0x3000).size()) {
+        leads.push_back(a);
+        break;
+      }
+    }
+  }
+  if (leads.empty()) GTEST_SKIP() << "no three-byte characters";
+  const std::string pair = pairs_[pairs_.size() / 2];
+  for (int a : leads) {
+    for (int b = 0; b < 256; ++b) {
+      std::string row;
+      for (int c = 0; c < 256; ++c) {
+        const std::string three = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+        row += three;
+        for (const std::string& t : {three, three + "a", three + pair, three.substr(0, 2), "x" + three})
+          ASSERT_TRUE(Same(t)) << HexOf(t);
+      }
+      ASSERT_TRUE(Same(row)) << "every third byte after " << HexOf(row.substr(0, 2));
+      ASSERT_TRUE(Same(pair + row)) << "every third byte after " << HexOf(row.substr(0, 2)) << ", shifted";
+    }
+  }
+}
+
 // A broken or cut sequence at every place of the first blocks of a text of pairs and ASCII.
 TEST_P(FastPairs, DecodesBrokenPairsAtEveryPlaceAsThePlatformDoes) {
   const TextEncoding* e = GetParam();
