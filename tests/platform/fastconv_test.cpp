@@ -1,6 +1,7 @@
 // The table-driven conversions against the platform converters they are made from: the same bytes and
 // the same count of replaced characters for every encoding of the list.
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <cctype>
 #include <memory>
@@ -217,7 +218,9 @@ TEST_P(FastPairs, DecodesEveryPairAtEveryPlaceOfABlockAsThePlatformDoes) {
 
 // Encodings with characters of three bytes (EUC-JP: 8F and two more): every such lead with every two
 // bytes after it, alone, before ASCII, before a pair, and cut short, in long texts too.
-TEST_P(FastPairs, DecodesEveryThreeByteSequenceAsThePlatformDoes) {
+class FastTriples : public FastPairs {};
+
+TEST_P(FastTriples, DecodesEveryThreeByteSequenceAsThePlatformDoes) {
   std::vector<int> leads;
   for (int a = 0x80; a < 0x100; ++a) {
     for (int b : {0xA1, 0xB0, 0xC0, 0xE0}) {
@@ -282,6 +285,27 @@ std::string NameOf(const testing::TestParamInfo<const TextEncoding*>& i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, FastConv, testing::ValuesIn(Legacy(true)), NameOf);
-INSTANTIATE_TEST_SUITE_P(Registry, FastPairs, testing::ValuesIn(Legacy(true)), NameOf);
+// The encodings of the list with characters of `bytes` bytes or more (built-in tables have two at most).
+std::vector<const TextEncoding*> LegacyWithCharactersOf(int bytes) {
+  std::vector<const TextEncoding*> out;
+  for (const TextEncoding* e : Legacy(true)) {
+    int most = 1;
+    if (const LegacyTables::Table* table = LegacyTables::Find(e)) {
+      for (const LegacyTables::Table::Entry& entry : table->Entries())
+        if (entry.code >= 0x100) most = 2;
+    } else {
+      UErrorCode err = U_ZERO_ERROR;
+      UConverter* cnv = ucnv_open(e->icuName.c_str(), &err);
+      if (U_SUCCESS(err) && (ucnv_getType(cnv) == UCNV_MBCS || ucnv_getType(cnv) == UCNV_DBCS))
+        most = ucnv_getMaxCharSize(cnv);
+      ucnv_close(cnv);
+    }
+    if (most >= bytes) out.push_back(e);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, FastPairs, testing::ValuesIn(LegacyWithCharactersOf(2)), NameOf);
+INSTANTIATE_TEST_SUITE_P(Registry, FastTriples, testing::ValuesIn(LegacyWithCharactersOf(3)), NameOf);
 
 }  // namespace
