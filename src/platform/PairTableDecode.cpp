@@ -145,4 +145,33 @@ size_t Decode(const Table& t, const uint8_t* in, size_t n, char*& o) {
   return i + carried;
 }
 
+bool DecodeInto(const Table& t, const uint8_t* in, size_t n, size_t room, std::string& out,
+                const std::function<const uint8_t*(const uint8_t*, const uint8_t*, char*&)>& steps) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  const size_t start = out.size();
+  out.resize_and_overwrite(start + room + kSlack, [&](char* data, size_t) {
+    char* o = data + start;
+    const uint8_t* p = in;
+    const uint8_t* const end = in + n;
+    const uint8_t* blocksFrom = p;  // the blocks go on from here
+    while (p < end) {
+      if (p >= blocksFrom && end - p >= 65) {
+        const size_t left = static_cast<size_t>(end - p);
+        const size_t used = Decode(t, p, left, o);
+        p += used;
+        // Stopped before a block it leaves to the steps: they take that block.
+        if (used + 65 <= left) blocksFrom = p + 64;
+        continue;
+      }
+      p = steps(p, p < blocksFrom ? blocksFrom : end, o);
+    }
+    return static_cast<size_t>(o - data);
+  });
+  return true;
+#else
+  (void)t, (void)in, (void)n, (void)room, (void)out, (void)steps;
+  return false;
+#endif
+}
+
 }  // namespace pair_table

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pair_table {
@@ -50,13 +51,22 @@ struct Table {
 std::unique_ptr<Table> Make(const std::function<Step(uint8_t, uint8_t)>& step, const std::array<bool, 256>& leads,
                             bool asciiIdentity, uint8_t asciiOther);
 
-// Room that Decode needs at o for n input bytes.
-inline size_t Room(size_t n) { return 3 * n + 64 + 64 * 192; }
+// Room that Decode needs at o past the output of n input bytes (at most three bytes each): a block left
+// to the steps may have written that far.
+constexpr size_t kSlack = 64 + 64 * 192;
+inline size_t Room(size_t n) { return 3 * n + kSlack; }
 
 // Decodes a prefix of in[0..n), which starts at a character, into o (Room(n) bytes): block by block
 // while at least 65 bytes are left (the byte after a block is read), up to the first block that is left
 // to the step road. Answers the prefix's length, which ends at a character; o is moved past its output.
 size_t Decode(const Table& t, const uint8_t* in, size_t n, char*& o);
+
+// Appends the decoded text to out, whose output takes at most `room` bytes, where the standard library
+// can write into a string without filling it first (else false, with nothing done): the blocks here, the
+// rest through steps(p, stop, o), which writes the characters from p on at o until it reaches stop (at
+// most kSlack bytes past their output) and answers where it stopped, at a character.
+bool DecodeInto(const Table& t, const uint8_t* in, size_t n, size_t room, std::string& out,
+                const std::function<const uint8_t*(const uint8_t*, const uint8_t*, char*&)>& steps);
 
 // The same with AVX2 classes; only called where the processor runs it.
 size_t DecodeAVX2(const Table& t, const uint8_t* in, size_t n, char*& o);

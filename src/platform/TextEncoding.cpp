@@ -821,25 +821,70 @@ const uint8_t* CopyAscii(const uint8_t* p, const uint8_t* end, Sink& sink, uint8
   return p;
 }
 
+// The step at p, with p moved past the bytes it takes.
+template <bool kPairs>
+inline const Step& TakeStep(const DecodeTable& t, const std::array<const Step*, 256>& rowOf, const uint8_t*& p,
+                            const uint8_t* end) {
+  const Step* s;
+  const Step* row = kPairs ? rowOf[*p] : nullptr;
+  if (kPairs && !t.triples.empty() && t.tripleIndex[*p] >= 0 && end - p >= 3) {
+    s = &t.triples[static_cast<size_t>(t.tripleIndex[*p])][static_cast<size_t>(p[1] << 8 | p[2])];
+    p += s->used;
+  } else if (row && end - p >= 2) {
+    s = &row[p[1]];
+    // A branch rather than an add of s->used: the next byte's address need not wait for the table.
+    if (__builtin_expect(s->used == 2, 1)) p += 2;
+    else p += 1;
+  } else {
+    s = &t.single[*p];
+    p += 1;
+  }
+  return *s;
+}
+
 template <bool kPairs>
 int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
   // Room for the longest result: where that is at most three times a text of up to 256 MiB, the room is
   // only address space, never touched past the output, and cheaper than a pass counting the high bytes.
   const size_t most = std::max(t.maxLowLen, t.maxHighLen);
+  size_t room;
   if (kPairs && t.pairBlocks && most <= 3 && in.size() <= (size_t{256} << 20)) {
-    ReserveLarge(out, out.size() + in.size() * most);
+    room = in.size() * most;
   } else {
     size_t high = CountHighBytes(in);
-    ReserveLarge(out, out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
+    room = (in.size() - high) * t.maxLowLen + high * t.maxHighLen;
   }
   std::array<const Step*, 256> rowOf{};
   if constexpr (kPairs)
     for (int b = 0; b < 256; ++b)
       if (t.pairIndex[b] >= 0) rowOf[b] = t.pairs[static_cast<size_t>(t.pairIndex[b])].data();
-  Sink sink(out);
   int64_t reps = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
+  if constexpr (kPairs) {
+    if (t.pairBlocks) {
+      // Straight into the output: the blocks, and the steps for what they leave.
+      ReserveLarge(out, out.size() + room + pair_table::kSlack);
+      auto steps = [&](const uint8_t* q, const uint8_t* stop, char*& o) {
+        while (q < stop) {
+          const Step& s = TakeStep<true>(t, rowOf, q, end);
+          if (__builtin_expect(s.isLong, 0)) {
+            const std::string& longer = t.longOut[s.utf8];
+            std::memcpy(o, longer.data(), longer.size());
+            o += longer.size();
+          } else {
+            std::memcpy(o, &s.utf8, 4);
+            o += s.len;
+          }
+          reps += s.reps;
+        }
+        return q;
+      };
+      if (pair_table::DecodeInto(*t.pairBlocks, p, in.size(), room, out, steps)) return reps;
+    }
+  }
+  ReserveLarge(out, out.size() + room);
+  Sink sink(out);
   const uint8_t* blocksFrom = p;  // the block decoder goes on from here
   while (p < end) {
     if (kPairs && t.pairBlocks && p >= blocksFrom && end - p >= 65) {
@@ -857,27 +902,14 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
       p = CopyAscii(p, end, sink, t.asciiOther);
       continue;
     }
-    const Step* s;
-    const Step* row = kPairs ? rowOf[*p] : nullptr;
-    if (kPairs && !t.triples.empty() && t.tripleIndex[*p] >= 0 && end - p >= 3) {
-      s = &t.triples[static_cast<size_t>(t.tripleIndex[*p])][static_cast<size_t>(p[1] << 8 | p[2])];
-      p += s->used;
-    } else if (row && end - p >= 2) {
-      s = &row[p[1]];
-      // A branch rather than an add of s->used: the next byte's address need not wait for the table.
-      if (__builtin_expect(s->used == 2, 1)) p += 2;
-      else p += 1;
+    const Step& s = TakeStep<kPairs>(t, rowOf, p, end);
+    if (__builtin_expect(s.isLong, 0)) {
+      sink.Append(t.longOut[s.utf8]);
     } else {
-      s = &t.single[*p];
-      p += 1;
+      std::memcpy(sink.Here(), &s.utf8, 4);
+      sink.Advance(s.len);
     }
-    if (__builtin_expect(s->isLong, 0)) {
-      sink.Append(t.longOut[s->utf8]);
-    } else {
-      std::memcpy(sink.Here(), &s->utf8, 4);
-      sink.Advance(s->len);
-    }
-    reps += s->reps;
+    reps += s.reps;
   }
   return reps;
 }
