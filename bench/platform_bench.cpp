@@ -208,6 +208,7 @@ void BM_Big5ToUTF8_iconv(benchmark::State& s) { Iconv(s, "CP950", "UTF-8", Big5(
 void BM_GBKToUTF8_iconv(benchmark::State& s) { Iconv(s, "GBK", "UTF-8", Gbk()); }
 void BM_EucKRToUTF8_iconv(benchmark::State& s) { Iconv(s, "EUC-KR", "UTF-8", EucKR()); }
 void BM_ShiftJISToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0xA01), Encodings::UTF8(), ShiftJIS()); }
+void BM_EucJPToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0x920), Encodings::UTF8(), EucJP()); }
 void BM_Big5ToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0x423), Encodings::UTF8(), Big5()); }
 void BM_GBKToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0x631), Encodings::UTF8(), Gbk()); }
 void BM_EucKRToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0x940), Encodings::UTF8(), EucKR()); }
@@ -230,6 +231,7 @@ BENCHMARK(BM_ShiftJISToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EucJPToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucJPToUTF8_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EucJPToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EucJPToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EucJPToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
