@@ -1,5 +1,6 @@
 #include "platform/PairTableDecode.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/PairTableBlock.h"
@@ -154,13 +155,18 @@ bool DecodeInto(const Table& t, const uint8_t* in, size_t n, size_t room, std::s
     const uint8_t* p = in;
     const uint8_t* const end = in + n;
     const uint8_t* blocksFrom = p;  // the blocks go on from here
+    size_t skip = 64;
     while (p < end) {
       if (p >= blocksFrom && end - p >= 65) {
         const size_t left = static_cast<size_t>(end - p);
         const size_t used = Decode(t, p, left, o);
         p += used;
-        // Stopped before a block it leaves to the steps: they take that block.
-        if (used + 65 <= left) blocksFrom = p + 64;
+        // Stopped before a block it leaves to the steps: they take that block, and twice as much each time
+        // no block in between was whole, so that text full of faults is not read twice over.
+        if (used + 65 <= left) {
+          skip = used ? 64 : std::min(2 * skip, size_t{4096});
+          blocksFrom = p + std::min(skip, static_cast<size_t>(end - p));
+        }
         continue;
       }
       p = steps(p, p < blocksFrom ? blocksFrom : end, o);

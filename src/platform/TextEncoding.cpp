@@ -821,14 +821,26 @@ const uint8_t* CopyAscii(const uint8_t* p, const uint8_t* end, Sink& sink, uint8
   return p;
 }
 
+// The rows of a decode table by their first byte, for one text.
+struct StepRows {
+  std::array<const Step*, 256> pairs{};    // by the lead byte
+  std::array<const Step*, 256> triples{};  // by the first byte of three
+  explicit StepRows(const DecodeTable& t) {
+    for (int b = 0; b < 256; ++b) {
+      if (t.pairIndex[b] >= 0) pairs[b] = t.pairs[static_cast<size_t>(t.pairIndex[b])].data();
+      if (t.tripleIndex[b] >= 0) triples[b] = t.triples[static_cast<size_t>(t.tripleIndex[b])].data();
+    }
+  }
+};
+
 // The step at p, with p moved past the bytes it takes.
 template <bool kPairs>
-inline const Step& TakeStep(const DecodeTable& t, const std::array<const Step*, 256>& rowOf, const uint8_t*& p,
-                            const uint8_t* end) {
+inline const Step& TakeStep(const DecodeTable& t, const StepRows& rows, const uint8_t*& p, const uint8_t* end) {
   const Step* s;
-  const Step* row = kPairs ? rowOf[*p] : nullptr;
-  if (kPairs && !t.triples.empty() && t.tripleIndex[*p] >= 0 && end - p >= 3) {
-    s = &t.triples[static_cast<size_t>(t.tripleIndex[*p])][static_cast<size_t>(p[1] << 8 | p[2])];
+  const Step* row = kPairs ? rows.pairs[*p] : nullptr;
+  const Step* triple = kPairs ? rows.triples[*p] : nullptr;
+  if (triple && end - p >= 3) {
+    s = &triple[static_cast<size_t>(p[1] << 8 | p[2])];
     p += s->used;
   } else if (row && end - p >= 2) {
     s = &row[p[1]];
@@ -854,10 +866,7 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
     size_t high = CountHighBytes(in);
     room = (in.size() - high) * t.maxLowLen + high * t.maxHighLen;
   }
-  std::array<const Step*, 256> rowOf{};
-  if constexpr (kPairs)
-    for (int b = 0; b < 256; ++b)
-      if (t.pairIndex[b] >= 0) rowOf[b] = t.pairs[static_cast<size_t>(t.pairIndex[b])].data();
+  const StepRows rows(t);
   int64_t reps = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
@@ -865,19 +874,27 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
     if (t.pairBlocks) {
       // Straight into the output: the blocks, and the steps for what they leave.
       ReserveLarge(out, out.size() + room + pair_table::kSlack);
-      auto steps = [&](const uint8_t* q, const uint8_t* stop, char*& o) {
+      auto steps = [&t, &rows, &reps, end](const uint8_t* q, const uint8_t* stop, char*& out) {
+        // Locals, kept in registers: the stores through o might otherwise touch what they stand for.
+        const DecodeTable& table = t;
+        const StepRows& rowsOf = rows;
+        const uint8_t* const last = end;
+        char* o = out;
+        int64_t count = 0;
         while (q < stop) {
-          const Step& s = TakeStep<true>(t, rowOf, q, end);
+          const Step& s = TakeStep<true>(table, rowsOf, q, last);
           if (__builtin_expect(s.isLong, 0)) {
-            const std::string& longer = t.longOut[s.utf8];
+            const std::string& longer = table.longOut[s.utf8];
             std::memcpy(o, longer.data(), longer.size());
             o += longer.size();
           } else {
             std::memcpy(o, &s.utf8, 4);
             o += s.len;
           }
-          reps += s.reps;
+          count += s.reps;
         }
+        out = o;
+        reps += count;
         return q;
       };
       if (pair_table::DecodeInto(*t.pairBlocks, p, in.size(), room, out, steps)) return reps;
@@ -886,6 +903,7 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
   ReserveLarge(out, out.size() + room);
   Sink sink(out);
   const uint8_t* blocksFrom = p;  // the block decoder goes on from here
+  size_t skip = 64;
   while (p < end) {
     if (kPairs && t.pairBlocks && p >= blocksFrom && end - p >= 65) {
       size_t take = std::min(static_cast<size_t>(end - p), size_t{4096});
@@ -894,15 +912,19 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
       size_t used = pair_table::Decode(*t.pairBlocks, p, take, o);
       sink.Advance(static_cast<size_t>(o - sink.Here()));
       p += used;
-      // Stopped before a block it leaves to the steps below: they take that block.
-      if (used + 65 <= take) blocksFrom = p + 64;
+      // Stopped before a block it leaves to the steps below: they take that block (more after blocks
+      // that were all left to them, as pair_table::DecodeInto does).
+      if (used + 65 <= take) {
+        skip = used ? 64 : std::min(2 * skip, size_t{4096});
+        blocksFrom = p + std::min(skip, static_cast<size_t>(end - p));
+      }
       continue;
     }
     if (t.asciiIdentity && *p < 0x80 && *p != t.asciiOther) {
       p = CopyAscii(p, end, sink, t.asciiOther);
       continue;
     }
-    const Step& s = TakeStep<kPairs>(t, rowOf, p, end);
+    const Step& s = TakeStep<kPairs>(t, rows, p, end);
     if (__builtin_expect(s.isLong, 0)) {
       sink.Append(t.longOut[s.utf8]);
     } else {
