@@ -249,6 +249,24 @@ TEST_P(FastTriples, DecodesEveryThreeByteSequenceAsThePlatformDoes) {
   }
 }
 
+// Long stretches of stray bytes between long stretches of good text, as the block decoder hands the first
+// to the steps for longer and longer and takes the text up again.
+TEST_P(FastPairs, DecodesFaultyStretchesBetweenGoodTextAsThePlatformDoes) {
+  std::mt19937 rng(GetParam()->base + 5);
+  for (int round = 0; round < 8; ++round) {
+    std::string text;
+    for (int stretch = 0; stretch < 12; ++stretch) {
+      const size_t n = rng() % 12000;
+      const size_t start = text.size();
+      if (stretch % 2)
+        while (text.size() - start < n) text += static_cast<char>(rng());
+      else
+        while (text.size() - start < n) text += rng() % 4 ? pairs_[rng() % pairs_.size()] : std::string(1, 'a' + rng() % 26);
+    }
+    ASSERT_TRUE(Same(text)) << "round " << round;
+  }
+}
+
 // A broken or cut sequence at every place of the first blocks of a text of pairs and ASCII.
 TEST_P(FastPairs, DecodesBrokenPairsAtEveryPlaceAsThePlatformDoes) {
   const TextEncoding* e = GetParam();
