@@ -953,6 +953,10 @@ inline uint8_t* PutEnding(uint8_t* o, const LineEnds& le) {
 // Room kept between the output and the units still to be moved, so whole registers may be stored.
 constexpr size_t kMoveGap = 64;
 
+// Input bytes that the kernel converts at a time with line endings: small enough for the piece
+// and its output to stay in the first-level cache until moved down.
+constexpr size_t kLinesPiece = 4096;
+
 #if defined(__SSE2__)
 // Bits of the bytes of the CR and LF units of form D among 16 bytes.
 template <Form D>
@@ -972,7 +976,7 @@ inline unsigned BreakBits(__m128i v) {
 #endif
 
 // Moves converted units of form D from [from, end) down to o, making each line break among them
-// le.ending, 16 bytes at a time. o must lie kMoveGap bytes below from and more by the growth of
+// le.ending, 32 bytes at a time. o must lie kMoveGap bytes below from and more by the growth of
 // every break, so whole registers can be stored without reaching units not yet read; the bytes
 // after end must be readable. A CR last in the units takes the LF of the text after them when the
 // unit at `next` (of the source form S, before `limit`) is one: next then moves past it. Answers
@@ -989,11 +993,13 @@ uint8_t* MoveLines(uint8_t* o, const uint8_t* from, const uint8_t* end, const Li
     size_t left = static_cast<size_t>(end - p);
 #if defined(__SSE2__)
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-    unsigned bits = BreakBits<D>(v);
-    if (left < 16) bits &= (1u << left) - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), w);
+    uint32_t bits = BreakBits<D>(v) | (uint32_t{BreakBits<D>(w)} << 16);
+    if (left < 32) bits &= (uint32_t{1} << left) - 1;
     if (!bits) {
-      size_t step = left < 16 ? left : 16;
+      size_t step = left < 32 ? left : 32;
       p += step;
       o += step;
       continue;
@@ -1073,7 +1079,7 @@ size_t ConvertLines(const uint8_t* s, size_t n, uint8_t*& o, const LineEnds& le)
   size_t pos = 0;
   while (pos < n) {
     if (fast) {
-      size_t len = n - pos <= kPiece ? n - pos : kPiece;
+      size_t len = n - pos <= kLinesPiece ? n - pos : kLinesPiece;
       if constexpr (S == Form::UTF8) len = kernels.validUTF8Prefix(s + pos, len);
       size_t breaks = len ? CountEOLBytes(s + pos, len) : 0;
       uint8_t* const from = out + (breaks ? breaks * growth + kMoveGap : 0);
@@ -1098,7 +1104,7 @@ size_t ConvertLines(const uint8_t* s, size_t n, uint8_t*& o, const LineEnds& le)
 template <Form S, Form D>
 size_t LinesRoom(size_t n, const LineEnds& le) {
   size_t perUnit = le.ending.size();
-  return std::max(MaxOut<S, D>(n), n / UnitSize(S) * perUnit) + kPiece * perUnit + kMoveGap + perUnit +
+  return std::max(MaxOut<S, D>(n), n / UnitSize(S) * perUnit) + kLinesPiece * perUnit + kMoveGap + perUnit +
          le.head.size() + kSlack + kKernelSlack;
 }
 
