@@ -567,15 +567,26 @@ __attribute__((always_inline)) inline size_t SixteenWithPairs(const Packing& p, 
   return keepLast ? 16 : 15;
 }
 
+constexpr int kMixedBlocks = 8;
+
 template <bool BE>
 size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
   const Packing& p = ThePacking();
   uint8_t* o = out;
   size_t i = 0;
-  // Each block goes its own way, ASCII packed and two-byte characters closed up: a guess wrong at
-  // a change of kind costs less than taking ASCII blocks the two-byte way.
+  // Blocks to go: while two-byte characters turn up among ASCII every few blocks (as in most
+  // European text), blocks of both kinds go the two-byte way, rather than through a branch that
+  // guesses wrong at each change.
+  int mixed = 0;
   while (i + 32 <= n) {
     __m256i u = LoadUnits<BE>(s + i);
+    if (mixed > 0 && _mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
+      bool ascii = _mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80)));
+      mixed = ascii ? mixed - 1 : kMixedBlocks;
+      SixteenTwoBytes(p, u, o);
+      i += 32;
+      continue;
+    }
     if (_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
       Store16(o, _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(u, u), 0xD8)));
       o += 16;
@@ -583,6 +594,7 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
       continue;
     }
     if (_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
+      mixed = kMixedBlocks;
       SixteenTwoBytes(p, u, o);
       i += 32;
       continue;
