@@ -226,9 +226,8 @@ void BM_Latin1ToUTF8_Tallowby(benchmark::State& state) {
   FillRegistry();
   RunTallowby(state, Latin1Text(), BES::Get(Encodings::WindowsLatin1()), BES::UTF8(), 0, 0);
 }
-// A pass over memory: a fresh buffer and a copy of the same input, the bound for the table road.
-void BM_Latin1ToUTF8_memcpy(benchmark::State& state) {
-  const std::string& in = Latin1Text();
+// A pass over memory: a fresh buffer and a copy of the same input.
+void RunMemcpy(benchmark::State& state, const std::string& in) {
   for (auto _ : state) {
     std::unique_ptr<char[]> out(new char[in.size()]);
     std::memcpy(out.get(), in.data(), in.size());
@@ -237,6 +236,8 @@ void BM_Latin1ToUTF8_memcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
+// The bound for the table road.
+void BM_Latin1ToUTF8_memcpy(benchmark::State& state) { RunMemcpy(state, Latin1Text()); }
 void BM_Latin1ToUTF8_ICU(benchmark::State& state) {
   IcuPair p("UTF-8", Encodings::WindowsLatin1()->icuName.c_str());
   RunPeer(state, p, Latin1Text(), 3, false);
@@ -328,16 +329,7 @@ void BM_PipelineByText_iconv(benchmark::State& state) {
   IconvPair p("UTF-16LE", "UTF-8");
   RunPeer(state, p, PipelineText(state), 3, true);
 }
-void BM_PipelineByText_memcpy(benchmark::State& state) {
-  const std::string& in = PipelineText(state);
-  for (auto _ : state) {
-    std::unique_ptr<char[]> out(new char[in.size()]);
-    std::memcpy(out.get(), in.data(), in.size());
-    benchmark::DoNotOptimize(out.get());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
-}
+void BM_PipelineByText_memcpy(benchmark::State& state) { RunMemcpy(state, PipelineText(state)); }
 
 }  // namespace
 
