@@ -1098,14 +1098,22 @@ size_t ConvertLines(const uint8_t* s, size_t n, uint8_t*& o, const LineEnds& le)
   return kOk;
 }
 
+// Rooms above this many bytes are sized by the line breaks the text holds rather than by the most
+// it could hold: the address space asked for stays near input and output, where the system may
+// refuse one many times the memory it has.
+constexpr size_t kCountedRoomAbove = size_t{1} << 30;
+
 // Bytes that the converted s[0..n), line endings made, may take at most: every character takes at
 // most MaxOut's share of its bytes, and every line break at most the whole ending, one per unit;
-// besides, a piece of the kernel road may lie higher by the growth of its breaks.
+// besides, a piece of the kernel road may lie higher by the growth of its breaks. A large room
+// counts the bytes 0A and 0D first, at least one for each line break.
 template <Form S, Form D>
-size_t LinesRoom(size_t n, const LineEnds& le) {
+size_t LinesRoom(const uint8_t* s, size_t n, const LineEnds& le) {
   size_t perUnit = le.ending.size();
-  return std::max(MaxOut<S, D>(n), n / UnitSize(S) * perUnit) + kLinesPiece * perUnit + kMoveGap + perUnit +
-         le.head.size() + kSlack + kKernelSlack;
+  size_t spare = kLinesPiece * perUnit + kMoveGap + perUnit + le.head.size() + kSlack + kKernelSlack;
+  size_t room = std::max(MaxOut<S, D>(n), n / UnitSize(S) * perUnit) + spare;
+  if (room > kCountedRoomAbove) room = std::min(room, MaxOut<S, D>(n) + CountEOLBytes(s, n) * perUnit + spare);
+  return room;
 }
 
 template <Form S, Form D>
@@ -1115,7 +1123,7 @@ size_t ConvertInto(const uint8_t* s, size_t n, std::string& out, LineEnds* lines
     // Written straight into the output, sized once for the longest result and cut to the true
     // length, as below.
     size_t bad = kOk;
-    size_t room = LinesRoom<S, D>(n, *lines);
+    size_t room = LinesRoom<S, D>(s, n, *lines);
     auto write = [&](char* data, size_t) {
       uint8_t* const begin = reinterpret_cast<uint8_t*>(data);
       std::memcpy(begin, lines->head.data(), lines->head.size());
