@@ -16,8 +16,7 @@ bool CPURuns(QuibbetKernel k) {
     case QuibbetKernel::AVX2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     case QuibbetKernel::AVX512:
-      return quibbet_kernels::kAVX512.validUTF8Prefix && CPURuns(QuibbetKernel::AVX2) &&
-             __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      return CPURuns(QuibbetKernel::AVX2) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vl");
   }
   return false;
@@ -30,7 +29,9 @@ bool CPURuns(QuibbetKernel k) {
 const quibbet_kernels::UnicodeKernels* TableOf(QuibbetKernel k) {
   switch (k) {
     case QuibbetKernel::AVX2: return &quibbet_kernels::kAVX2;
-    case QuibbetKernel::AVX512: return &quibbet_kernels::kAVX512;
+    // Until the Unicode operations have AVX-512 kernels of their own, they run the AVX2 ones.
+    case QuibbetKernel::AVX512:
+      return quibbet_kernels::kAVX512.validUTF8Prefix ? &quibbet_kernels::kAVX512 : &quibbet_kernels::kAVX2;
     default: return &quibbet_kernels::kSSE2;
   }
 }
