@@ -188,7 +188,7 @@ void BM_JohabToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(
 void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Johab()); }
 
 // The single-byte table road both ways, on the corpus texts each table is made for: Tallowby (widest
-// kernel and the forced SSE2 baseline), ICU, iconv and memcpy of the input, in one run.
+// kernel and the forced SSE2 baseline), ICU, iconv (decoding) and memcpy of the input, in one run.
 struct SingleByte {
   const char* name;
   const TextEncoding* (*enc)();
@@ -244,9 +244,11 @@ void RegisterSingleByte() {
       Timed(benchmark::RegisterBenchmark((base + "_ICU").c_str(), [=](benchmark::State& s) {
         Icu(s, decode ? cp->icu : "UTF-8", decode ? "UTF-8" : cp->icu, SingleByteText(*cp, !decode));
       }));
-      Timed(benchmark::RegisterBenchmark((base + "_iconv").c_str(), [=](benchmark::State& s) {
-        Iconv(s, decode ? cp->iconv : "UTF-8", decode ? "UTF-8" : cp->iconv, SingleByteText(*cp, !decode));
-      }));
+      // iconv stops at the first character its target lacks, so it runs the decoding way alone.
+      if (decode)
+        Timed(benchmark::RegisterBenchmark((base + "_iconv").c_str(), [=](benchmark::State& s) {
+          Iconv(s, cp->iconv, "UTF-8", SingleByteText(*cp, false));
+        }));
       Timed(benchmark::RegisterBenchmark((base + "_memcpy").c_str(),
                                    [=](benchmark::State& s) { Memcpy(s, SingleByteText(*cp, !decode)); }));
     }

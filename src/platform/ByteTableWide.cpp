@@ -126,7 +126,9 @@ size_t EncodeWideAVX512(const WideEncode& wide, const uint8_t* in, size_t n, cha
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, _mm512_mask_blend_epi8(good, v, mapped)));
     o += _mm_popcnt_u64(keep);
     i += take;
-    if (take < 64) break;
+    // A block cut short goes on from where it stopped; one that stops at once leaves that character to the
+    // caller.
+    if (!take) break;
   }
   out = o;
   return i;
