@@ -129,7 +129,7 @@ WideEncode MakeWideEncode(const uint16_t* simple, bool asciiIdentity) {
     int n = 0;
     for (int k = 0; k < 64; ++k) {
       uint16_t m = simple[(lead & 0x1F) << 6 | k];
-      n += m && (m & 0xFF);
+      n += m && !(m & 0x200) && (m & 0xFF);
     }
     count[static_cast<size_t>(lead - 0xC2)] = {-n, lead};
   }
@@ -138,7 +138,43 @@ WideEncode MakeWideEncode(const uint16_t* simple, bool asciiIdentity) {
     auto [minusN, lead] = count[static_cast<size_t>(slot)];
     if (!minusN) break;
     w.slotOf[lead & 0x3F] = static_cast<uint8_t>(slot);
-    for (int k = 0; k < 64; ++k) w.part[slot * 64 + k] = static_cast<uint8_t>(simple[(lead & 0x1F) << 6 | k]);
+    for (int k = 0; k < 64; ++k) {
+      uint16_t m = simple[(lead & 0x1F) << 6 | k];
+      // Characters that count a replacement go the scalar way, which counts them.
+      w.part[slot * 64 + k] = m & 0x200 ? 0 : static_cast<uint8_t>(m);
+    }
+  }
+  for (int k = 0; k < 64; ++k) {
+    uint16_t m = simple[0x2000 + k];
+    w.punctuation[k] = m & 0x200 ? 0 : static_cast<uint8_t>(m);
+  }
+  // Where the characters that count a replacement all become one byte that no other character of these
+  // tables becomes, the kernel takes them too and counts that byte.
+  int substitute = -1;
+  bool one = true;
+  std::array<bool, 256> used{};
+  auto look = [&](uint16_t m) {
+    if (!m) return;
+    uint8_t b = static_cast<uint8_t>(m);
+    if (m & 0x200) {
+      if (substitute >= 0 && substitute != b) one = false;
+      substitute = b;
+    } else {
+      used[b] = true;
+    }
+  };
+  for (int lead = 0xC2; lead < 0xE0; ++lead)
+    if (w.slotOf[lead & 0x3F] != 0xFF)
+      for (int k = 0; k < 64; ++k) look(simple[(lead & 0x1F) << 6 | k]);
+  for (int k = 0; k < 64; ++k) look(simple[0x2000 + k]);
+  if (one && substitute > 0 && !used[static_cast<size_t>(substitute)]) {
+    w.substitute = static_cast<uint8_t>(substitute);
+    for (int lead = 0xC2; lead < 0xE0; ++lead)
+      if (uint8_t slot = w.slotOf[lead & 0x3F]; slot != 0xFF)
+        for (int k = 0; k < 64; ++k)
+          if (simple[(lead & 0x1F) << 6 | k] & 0x200) w.part[slot * 64 + k] = w.substitute;
+    for (int k = 0; k < 64; ++k)
+      if (simple[0x2000 + k] & 0x200) w.punctuation[k] = w.substitute;
   }
   w.usable = true;
   return w;
@@ -167,14 +203,14 @@ inline size_t CharAt(const uint8_t* in, size_t n, uint32_t& c) {
 
 // The prefix that `simple` holds, at o (n + kSpare bytes of room).
 size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, const WideEncode* wide, const uint8_t* in, size_t n,
-                    char*& out) {
+                    char*& out, int64_t& reps) {
   const bool wideKernel = wide && wide->usable && RunsWide();
   const bool latinKernel = !wideKernel && latinTail && QuibbetKernels::Active() != QuibbetKernel::SSE2;
   char* o = out;
   size_t i = 0;
   while (i < n) {
     if (wideKernel && n - i >= 128) {
-      i += EncodeWideAVX512(*wide, in + i, n - i, o);
+      i += EncodeWideAVX512(*wide, in + i, n - i, o, reps);
     } else if (latinKernel && n - i >= 64) {
       i += EncodeLatinAVX2(in + i, n - i, o);
     }
@@ -189,8 +225,10 @@ size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
       }
     }
 #endif
-    // Then characters one at a time, a few at most before the kernel is tried again.
+    // Then characters one at a time: the one a kernel stopped at, and those after it that start with a
+    // lead of three bytes or more, a few at most.
     for (int k = 0; k < 16 && i < n; ++k) {
+      if (k && in[i] < 0xE0 && (wideKernel || latinKernel)) break;
       uint32_t c;
       size_t len = CharAt(in + i, n - i, c);
       uint16_t m = len ? simple[c] : 0;
@@ -199,6 +237,7 @@ size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
         return i;
       }
       *o++ = static_cast<char>(m & 0xFF);
+      reps += m >> 9;
       i += len;
     }
   }
@@ -209,7 +248,7 @@ size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
 }  // namespace
 
 size_t EncodeAppend(const uint16_t* simple, bool asciiIdentity, bool latinTail, const WideEncode* wide,
-                    const uint8_t* in, size_t n, std::string& out) {
+                    const uint8_t* in, size_t n, std::string& out, int64_t& reps) {
   const size_t at = out.size();
   size_t used = 0;
 #if defined(__cpp_lib_string_resize_and_overwrite)
@@ -218,13 +257,13 @@ size_t EncodeAppend(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
   if (out.capacity() < at + room) QuibbetReserveLarge(out, at + room);
   out.resize_and_overwrite(at + room, [&](char* data, size_t) {
     char* o = data + at;
-    used = EncodeSimple(simple, asciiIdentity, latinTail, wide, in, n, o);
+    used = EncodeSimple(simple, asciiIdentity, latinTail, wide, in, n, o, reps);
     return static_cast<size_t>(o - data);
   });
 #else
   std::string buf(n + kSpare, '\0');
   char* o = buf.data();
-  used = EncodeSimple(simple, asciiIdentity, latinTail, wide, in, n, o);
+  used = EncodeSimple(simple, asciiIdentity, latinTail, wide, in, n, o, reps);
   out.append(buf.data(), static_cast<size_t>(o - buf.data()));
 #endif
   return used;

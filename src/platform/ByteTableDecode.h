@@ -56,26 +56,31 @@ size_t DecodeLatinAVX2(const uint64_t* entries, const uint8_t* in, size_t n, cha
 size_t EncodeLatinAVX2(const uint8_t* in, size_t n, char*& o);
 
 // Encoding to a table of one byte a character. `simple` holds, for each BMP code point, 0x100 | its byte
-// where it is that byte alone with no replacement, else 0.
+// where it is that byte alone, with 0x200 added where that counts one replacement; else 0.
 //
 // For the AVX-512 kernel: characters of two bytes of UTF-8 whose lead is one of four chosen leads (slotOf,
-// by lead & 0x3F, 0xFF for the others) map through part[slot * 64 + (continuation & 0x3F)], 0 for none.
+// by lead & 0x3F, 0xFF for the others) map through part[slot * 64 + (continuation & 0x3F)], 0 for none;
+// U+2000-U+203F (dashes, quotes, the ellipsis) through punctuation[c & 0x3F]. A nonzero `substitute` is
+// the byte of every character there that counts a replacement, and of no other.
 struct WideEncode {
   bool usable = false;
   uint8_t slotOf[64] = {};
   uint8_t part[256] = {};
+  uint8_t punctuation[64] = {};
+  uint8_t substitute = 0;
 };
 // asciiIdentity: every ASCII character is its own byte.
 WideEncode MakeWideEncode(const uint16_t* simple, bool asciiIdentity);
 
 // Encodes the longest prefix of the UTF-8 in[0..n) whose characters `simple` holds, appended to out in
-// place; answers its length, at a character boundary. asciiIdentity: every ASCII character is its own
+// place, adding the replacements to reps; answers its length, at a character boundary. asciiIdentity: every ASCII character is its own
 // byte; latinTail as well: so are U+00A0-U+00FF.
 size_t EncodeAppend(const uint16_t* simple, bool asciiIdentity, bool latinTail, const WideEncode* wide,
-                    const uint8_t* in, size_t n, std::string& out);
+                    const uint8_t* in, size_t n, std::string& out, int64_t& reps);
 
 // The AVX-512 kernel of EncodeAppend: a prefix of in[0..n) of ASCII and the two-byte characters of `wide`,
-// written at o (n + 64 bytes of room), o moved past; answers its length, at a character boundary.
-size_t EncodeWideAVX512(const WideEncode& wide, const uint8_t* in, size_t n, char*& o);
+// written at o (n + 64 bytes of room), o moved past, the replacements added to reps; answers its length,
+// at a character boundary.
+size_t EncodeWideAVX512(const WideEncode& wide, const uint8_t* in, size_t n, char*& o, int64_t& reps);
 
 }  // namespace byte_table

@@ -457,8 +457,8 @@ struct EncodeTable {
   std::function<size_t(const uint8_t*, const uint8_t*)> sequenceAt;
   std::vector<EncodeStep> aloneSteps;
   bool latinTail = false;  // ASCII and U+00A0-U+00FF are their own bytes, with nothing else to heed
-  // For an encoding of one byte a character: by code point, 0x100 | the byte of a step of one byte
-  // with no replacement, else 0 (byte_table::EncodeAppend).
+  // For an encoding of one byte a character: by code point, 0x100 | the byte of a step of one byte,
+  // 0x200 added where it counts a replacement, else 0 (byte_table::EncodeAppend).
   std::vector<uint16_t> simple;
   byte_table::WideEncode wide;
 };
@@ -657,7 +657,8 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
   if (!t->sequenceAt && std::all_of(t->steps.begin(), t->steps.end(), [](const EncodeStep& s) { return s.len <= 1; })) {
     t->simple.assign(0x10000, 0);
     for (size_t c = 0; c < 0x10000; ++c)
-      if (t->steps[c].len == 1 && !t->steps[c].reps) t->simple[c] = static_cast<uint16_t>(0x100 | t->steps[c].bytes[0]);
+      if (t->steps[c].len == 1 && t->steps[c].reps <= 1)
+        t->simple[c] = static_cast<uint16_t>(0x100 | t->steps[c].reps << 9 | t->steps[c].bytes[0]);
     t->wide = byte_table::MakeWideEncode(t->simple.data(), t->asciiIdentity && t->asciiOther == 0x80);
   }
   return t;
@@ -841,7 +842,7 @@ int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
     if (!t.simple.empty()) {
       sink.Flush();
       p += byte_table::EncodeAppend(t.simple.data(), t.asciiIdentity && t.asciiOther == 0x80, t.latinTail, &t.wide,
-                                    p, static_cast<size_t>(end - p), out);
+                                    p, static_cast<size_t>(end - p), out, reps);
       if (p == end) break;
     }
     if (t.asciiIdentity && *p < 0x80 && *p != t.asciiOther) {

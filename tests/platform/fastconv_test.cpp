@@ -2,6 +2,7 @@
 // the same count of replaced characters for every encoding of the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
@@ -244,6 +245,18 @@ TEST_P(FastConv, EncodesAnOddCharacterAtEveryPlaceOnEveryKernel) {
   }
   std::vector<std::string> odd = {"\xE4\xB8\x80", "\xF0\x9F\x98\x80", "\xC3", "\xA9", "\xD5\xA1", "\xC0\xAF"};
   if (!three.empty()) odd.push_back(three[rng() % three.size()]);
+  // A character the table replaces that shares its lead with a letter, and a replaced punctuation mark.
+  auto replaced = [&](uint32_t from, uint32_t to, auto fits) {
+    for (uint32_t c = from; c < to; ++c)
+      if (std::string u = Utf8Of(c); fits(u) && Convert(*plain, u).replaced) {
+        odd.push_back(u);
+        return;
+      }
+  };
+  replaced(0x80, 0x800, [&](const std::string& u) {
+    return std::any_of(letters.begin(), letters.end(), [&](const std::string& l) { return l[0] == u[0]; });
+  });
+  replaced(0x2000, 0x2040, [](const std::string&) { return true; });
   auto join = [&](size_t at, const std::string& piece) {
     std::string t;
     for (size_t i = 0; i < base.size(); ++i) t += i == at ? piece : base[i];
