@@ -188,7 +188,7 @@ void BM_JohabToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(
 void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Johab()); }
 
 // The single-byte table road both ways, on the corpus texts each table is made for: Tallowby (widest
-// kernel and the forced SSE2 baseline), ICU, iconv (decoding) and memcpy of the input, in one run.
+// kernel, and AVX2 and the SSE2 baseline forced), ICU, iconv (decoding) and memcpy of the input, in one run.
 struct SingleByte {
   const char* name;
   const TextEncoding* (*enc)();
@@ -235,12 +235,17 @@ void RegisterSingleByte() {
       Timed(benchmark::RegisterBenchmark((base + "_Tallowby").c_str(), [=](benchmark::State& s) {
         Tallowby(s, from(), to(), SingleByteText(*cp, !decode));
       }));
-      Timed(benchmark::RegisterBenchmark((base + "_Tallowby_sse2").c_str(), [=](benchmark::State& s) {
-        QuibbetKernel own = QuibbetKernels::Active();
-        QuibbetKernels::Use(QuibbetKernel::SSE2);
-        Tallowby(s, from(), to(), SingleByteText(*cp, !decode));
-        QuibbetKernels::Use(own);
-      }));
+      // Narrower kernels forced, to show what the wider ones gain.
+      for (QuibbetKernel k : {QuibbetKernel::SSE2, QuibbetKernel::AVX2}) {
+        if (!QuibbetKernels::Runs(k)) continue;
+        Timed(benchmark::RegisterBenchmark((base + "_Tallowby_" + std::string(QuibbetKernels::Name(k))).c_str(),
+                                           [=](benchmark::State& s) {
+                                             QuibbetKernel own = QuibbetKernels::Active();
+                                             QuibbetKernels::Use(k);
+                                             Tallowby(s, from(), to(), SingleByteText(*cp, !decode));
+                                             QuibbetKernels::Use(own);
+                                           }));
+      }
       Timed(benchmark::RegisterBenchmark((base + "_ICU").c_str(), [=](benchmark::State& s) {
         Icu(s, decode ? cp->icu : "UTF-8", decode ? "UTF-8" : cp->icu, SingleByteText(*cp, !decode));
       }));

@@ -216,19 +216,26 @@ size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
     }
 #if defined(__SSE2__)
     if (asciiIdentity) {
+      // Sixteen bytes stored at once, then the run's end found in them.
       while (i + 16 <= n) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        if (_mm_movemask_epi8(v)) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+        if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(v))) {
+          size_t k = static_cast<size_t>(__builtin_ctz(m));
+          o += k;
+          i += k;
+          break;
+        }
         o += 16;
         i += 16;
       }
     }
 #endif
-    // Then characters one at a time: the one a kernel stopped at, and those after it that start with a
-    // lead of three bytes or more, a few at most.
+    // Then characters one at a time, a few at most: the one a kernel stopped at and those after it that
+    // start with a lead of three bytes or more; without a kernel, up to the next ASCII run.
+    const uint8_t back = wideKernel || latinKernel ? 0xE0 : 0x80;
     for (int k = 0; k < 16 && i < n; ++k) {
-      if (k && in[i] < 0xE0 && (wideKernel || latinKernel)) break;
+      if (k && in[i] < back) break;
       uint32_t c;
       size_t len = CharAt(in + i, n - i, c);
       uint16_t m = len ? simple[c] : 0;
