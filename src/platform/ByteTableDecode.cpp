@@ -201,12 +201,21 @@ inline size_t CharAt(const uint8_t* in, size_t n, uint32_t& c) {
   return 0;
 }
 
+// Whether the eight bytes at p (as many as there are) are ASCII.
+inline bool AsciiRunAt(const uint8_t* p, size_t n) {
+  if (n < 8) return false;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return !(w & 0x8080808080808080ull);
+}
+
 // The prefix that `simple` holds, at o (n + kSpare bytes of room).
 size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, const WideEncode* wide, const uint8_t* in, size_t n,
-                    char*& out, int64_t& reps) {
+                    char*& out, int64_t& count) {
   const bool wideKernel = wide && wide->usable && RunsWide();
   const bool latinKernel = !wideKernel && latinTail && QuibbetKernels::Active() != QuibbetKernel::SSE2;
-  char* o = out;
+  char* o = out;  // locals, kept in registers
+  int64_t reps = 0;
   size_t i = 0;
   while (i < n) {
     if (wideKernel && n - i >= 128) {
@@ -232,15 +241,27 @@ size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
     }
 #endif
     // Then characters one at a time, a few at most: the one a kernel stopped at and those after it that
-    // start with a lead of three bytes or more; without a kernel, up to the next ASCII run.
-    const uint8_t back = wideKernel || latinKernel ? 0xE0 : 0x80;
+    // start with a lead of three bytes or more; without a kernel, up to the next run of ASCII.
+    const bool kernel = wideKernel || latinKernel;
     for (int k = 0; k < 16 && i < n; ++k) {
-      if (k && in[i] < back) break;
-      uint32_t c;
-      size_t len = CharAt(in + i, n - i, c);
+      uint8_t b = in[i];
+      if (k && (kernel ? b < 0xE0 : b < 0x80 && AsciiRunAt(in + i, n - i))) break;
+      uint32_t c = b;
+      size_t len = 1;
+      if (n - i >= 2) {
+        // ASCII and two-byte characters without a branch that depends on which of them it is.
+        uint8_t b1 = in[i + 1];
+        bool two = b >= 0xC2 && b < 0xE0 && (b1 & 0xC0) == 0x80;
+        c = two ? (uint32_t{b} & 0x1F) << 6 | (b1 & 0x3F) : b;
+        len = two ? 2 : 1;
+        if (!two && b >= 0x80) len = CharAt(in + i, n - i, c);
+      } else if (b >= 0x80) {
+        len = 0;
+      }
       uint16_t m = len ? simple[c] : 0;
       if (!m) {
         out = o;
+        count += reps;
         return i;
       }
       *o++ = static_cast<char>(m & 0xFF);
@@ -249,6 +270,7 @@ size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
     }
   }
   out = o;
+  count += reps;
   return i;
 }
 
