@@ -1,8 +1,9 @@
 // TextConverter against the library it stands on, on the same input: ICU's ucnv_convertEx for
 // Windows Latin1 and Shift_JIS both ways and for DOS Latin US to UTF-8 (the control-byte mend's
 // path), glibc iconv for JOHAB to UTF-8. The encodings of built-in tables have no converter elsewhere:
-// Mac Japanese and Mac Chinese Traditional run against ICU's Shift_JIS and Big5 on the same bytes. memcpy
-// of the same input beside them gives the bound.
+// Mac Japanese and Mac Chinese Traditional run against ICU's Shift_JIS and Big5 on the same bytes. The
+// BM_Table_ group runs single-byte tables of several scripts both ways against ICU and iconv. memcpy of
+// the same input beside them gives the bound.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <malloc.h>
