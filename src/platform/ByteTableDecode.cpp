@@ -213,7 +213,9 @@ inline bool AsciiRunAt(const uint8_t* p, size_t n) {
 size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, const WideEncode* wide, const uint8_t* in, size_t n,
                     char*& out, int64_t& count) {
   const bool wideKernel = wide && wide->usable && RunsWide();
-  const bool latinKernel = !wideKernel && latinTail && QuibbetKernels::Active() != QuibbetKernel::SSE2;
+  const bool vector = !wideKernel && QuibbetKernels::Active() != QuibbetKernel::SSE2;
+  const bool latinKernel = vector && latinTail;
+  const bool wide2Kernel = vector && !latinTail && wide && wide->usable;
   char* o = out;  // locals, kept in registers
   int64_t reps = 0;
   size_t i = 0;
@@ -222,6 +224,8 @@ size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
       i += EncodeWideAVX512(*wide, in + i, n - i, o, reps);
     } else if (latinKernel && n - i >= 64) {
       i += EncodeLatinAVX2(in + i, n - i, o);
+    } else if (wide2Kernel && n - i >= 64) {
+      i += EncodeWideAVX2(*wide, in + i, n - i, o, reps);
     }
 #if defined(__SSE2__)
     if (asciiIdentity) {
@@ -242,7 +246,7 @@ size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
 #endif
     // Then characters one at a time, a few at most: the one a kernel stopped at and those after it that
     // start with a lead of three bytes or more; without a kernel, up to the next run of ASCII.
-    const bool kernel = wideKernel || latinKernel;
+    const bool kernel = wideKernel || latinKernel || wide2Kernel;
     for (int k = 0; k < 16 && i < n; ++k) {
       uint8_t b = in[i];
       if (k && (kernel ? b < 0xE0 : b < 0x80 && AsciiRunAt(in + i, n - i))) break;

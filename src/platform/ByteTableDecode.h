@@ -82,5 +82,7 @@ size_t EncodeAppend(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
 // written at o (n + 64 bytes of room), o moved past, the replacements added to reps; answers its length,
 // at a character boundary.
 size_t EncodeWideAVX512(const WideEncode& wide, const uint8_t* in, size_t n, char*& o, int64_t& reps);
+// The same with AVX2, thirty-two bytes a step (n + 32 bytes of room).
+size_t EncodeWideAVX2(const WideEncode& wide, const uint8_t* in, size_t n, char*& o, int64_t& reps);
 
 }  // namespace byte_table
