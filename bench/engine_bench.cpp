@@ -1,6 +1,7 @@
 // BetterConverter::Convert against ICU's ucnv_convertEx and glibc iconv doing the same conversion on the
 // same input: Windows Latin1, Shift_JIS and UTF-16LE to UTF-8, and UTF-8 to UTF-16LE with CR LF line
-// endings and a byte-order mark (the peers do the line endings and the mark in a pass of their own).
+// endings and a byte-order mark (the peers do the line endings and the mark in a pass of their own),
+// the last on a mix of texts and on each corpus text alone beside memcpy.
 //
 // For Tallowby the counter peak_per_io is the most memory the conversion held at once (the input
 // included) divided by input plus output bytes.
@@ -225,9 +226,8 @@ void BM_Latin1ToUTF8_Tallowby(benchmark::State& state) {
   FillRegistry();
   RunTallowby(state, Latin1Text(), BES::Get(Encodings::WindowsLatin1()), BES::UTF8(), 0, 0);
 }
-// A pass over memory: a fresh buffer and a copy of the same input, the bound for the table road.
-void BM_Latin1ToUTF8_memcpy(benchmark::State& state) {
-  const std::string& in = Latin1Text();
+// A pass over memory: a fresh buffer and a copy of the same input.
+void RunMemcpy(benchmark::State& state, const std::string& in) {
   for (auto _ : state) {
     std::unique_ptr<char[]> out(new char[in.size()]);
     std::memcpy(out.get(), in.data(), in.size());
@@ -236,6 +236,8 @@ void BM_Latin1ToUTF8_memcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
+// The bound for the table road.
+void BM_Latin1ToUTF8_memcpy(benchmark::State& state) { RunMemcpy(state, Latin1Text()); }
 void BM_Latin1ToUTF8_ICU(benchmark::State& state) {
   IcuPair p("UTF-8", Encodings::WindowsLatin1()->icuName.c_str());
   RunPeer(state, p, Latin1Text(), 3, false);
@@ -297,6 +299,38 @@ void BM_UTF8ToUTF16LE_CRLF_BOM_iconv(benchmark::State& state) {
   RunPeer(state, p, Utf8Text(), 3, true);
 }
 
+// The same pipeline on each corpus text alone, beside the peers and a copy of the same input; one
+// text is held at a time.
+const char* const kPipelineTexts[] = {"en", "fr", "de", "ru", "ja", "zh", "emoji"};
+
+const std::string& PipelineText(benchmark::State& state) {
+  static std::string text;
+  static int64_t which = -1;
+  int64_t k = state.range(0);
+  if (k != which) {
+    text.clear();
+    text.shrink_to_fit();
+    text = bench::MixedText({kPipelineTexts[k]});
+    which = k;
+  }
+  state.SetLabel(kPipelineTexts[k]);
+  return text;
+}
+
+void BM_PipelineByText_Tallowby(benchmark::State& state) {
+  FillRegistry();
+  RunTallowby(state, PipelineText(state), BES::UTF8(), BES::Get(16, false), 3, 1);
+}
+void BM_PipelineByText_ICU(benchmark::State& state) {
+  IcuPair p("UTF-16LE", "UTF-8");
+  RunPeer(state, p, PipelineText(state), 3, true);
+}
+void BM_PipelineByText_iconv(benchmark::State& state) {
+  IconvPair p("UTF-16LE", "UTF-8");
+  RunPeer(state, p, PipelineText(state), 3, true);
+}
+void BM_PipelineByText_memcpy(benchmark::State& state) { RunMemcpy(state, PipelineText(state)); }
+
 }  // namespace
 
 BENCHMARK(BM_Latin1ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -314,5 +348,9 @@ BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_Tallowby)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PipelineByText_Tallowby)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PipelineByText_ICU)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PipelineByText_iconv)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PipelineByText_memcpy)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,9 +1,10 @@
 // TextConverter against the library it stands on, on the same input: ICU's ucnv_convertEx for
 // Windows Latin1 and Shift_JIS both ways and for DOS Latin US to UTF-8 (the control-byte mend's
-// path), glibc iconv for JOHAB to UTF-8. The encodings of built-in tables have no converter elsewhere:
-// Mac Japanese and Mac Chinese Traditional run against ICU's Shift_JIS and Big5 on the same bytes. The
-// BM_Table_ group runs single-byte tables of several scripts both ways against ICU and iconv. memcpy of
-// the same input beside them gives the bound.
+// path), glibc iconv for JOHAB to UTF-8, both beside the double-byte decoders. The encodings of built-in
+// tables have no converter elsewhere: Mac Japanese and Mac Chinese Traditional run against ICU's Shift_JIS
+// and Big5 on the same bytes. The BM_Table_ group runs single-byte tables of several scripts both ways
+// against ICU and iconv. memcpy of the same input beside them gives the bound; the double-byte decoders run
+// once more on the SSE2 baseline kernel.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <malloc.h>
@@ -81,6 +82,10 @@ const std::string& EucJP() {
   static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0x920), Utf8Japanese());
   return s;
 }
+const std::string& EucKR() {
+  static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0x940), Utf8Korean());
+  return s;
+}
 const std::string& Big5() {
   static const std::string s = Convert(Encodings::UTF8(), GetTextEncoding(0x423), Utf8Chinese());
   return s;
@@ -111,6 +116,14 @@ void Tallowby(benchmark::State& state, const TextEncoding* from, const TextEncod
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
   state.counters["out_bytes"] = static_cast<double>(out);
+}
+
+// The same on the SSE2 baseline kernel, to show the gain of the wider one.
+void TallowbyBaseline(benchmark::State& state, const TextEncoding* from, const TextEncoding* to, const std::string& in) {
+  QuibbetKernel own = QuibbetKernels::Active();
+  QuibbetKernels::Use(QuibbetKernel::SSE2);
+  Tallowby(state, from, to, in);
+  QuibbetKernels::Use(own);
 }
 
 // The peers take a buffer of the worst-case size for each run, as a converting program would.
@@ -150,6 +163,10 @@ void Iconv(benchmark::State& state, const char* fromName, const char* toName, co
     size_t room = cap;
     iconv(cd, &s, &left, &t, &room);
     benchmark::DoNotOptimize(t);
+    if (left) {
+      state.SkipWithError("iconv stopped before the end of the input");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
   iconv_close(cd);
@@ -185,6 +202,19 @@ void BM_Big5ToUTF8_memcpy(benchmark::State& s) { Memcpy(s, Big5()); }
 void BM_GBKToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x631), Encodings::UTF8(), Gbk()); }
 void BM_GBKToUTF8_ICU(benchmark::State& s) { Icu(s, "windows-936-2000", "UTF-8", Gbk()); }
 void BM_GBKToUTF8_memcpy(benchmark::State& s) { Memcpy(s, Gbk()); }
+void BM_EucKRToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x940), Encodings::UTF8(), EucKR()); }
+void BM_EucKRToUTF8_ICU(benchmark::State& s) { Icu(s, "ibm-970_P110_P110-2006_U2", "UTF-8", EucKR()); }
+void BM_EucKRToUTF8_memcpy(benchmark::State& s) { Memcpy(s, EucKR()); }
+void BM_ShiftJISToUTF8_iconv(benchmark::State& s) { Iconv(s, "CP932", "UTF-8", ShiftJIS()); }
+void BM_EucJPToUTF8_iconv(benchmark::State& s) { Iconv(s, "EUC-JP", "UTF-8", EucJP()); }
+void BM_Big5ToUTF8_iconv(benchmark::State& s) { Iconv(s, "CP950", "UTF-8", Big5()); }
+void BM_GBKToUTF8_iconv(benchmark::State& s) { Iconv(s, "GBK", "UTF-8", Gbk()); }
+void BM_EucKRToUTF8_iconv(benchmark::State& s) { Iconv(s, "EUC-KR", "UTF-8", EucKR()); }
+void BM_ShiftJISToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0xA01), Encodings::UTF8(), ShiftJIS()); }
+void BM_EucJPToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0x920), Encodings::UTF8(), EucJP()); }
+void BM_Big5ToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0x423), Encodings::UTF8(), Big5()); }
+void BM_GBKToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0x631), Encodings::UTF8(), Gbk()); }
+void BM_EucKRToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0x940), Encodings::UTF8(), EucKR()); }
 void BM_JohabToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x641), Encodings::UTF8(), Johab()); }
 void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Johab()); }
 
@@ -277,17 +307,30 @@ BENCHMARK(BM_UTF8ToCp1252_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cp437ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cp437ToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShiftJISToUTF8_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShiftJISToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShiftJISToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EucJPToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucJPToUTF8_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EucJPToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucJPToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EucJPToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Big5ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Big5ToUTF8_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Big5ToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Big5ToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Big5ToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GBKToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GBKToUTF8_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GBKToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GBKToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GBKToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucKRToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucKRToUTF8_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucKRToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucKRToUTF8_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EucKRToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToShiftJIS_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToShiftJIS_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MacJapaneseToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();

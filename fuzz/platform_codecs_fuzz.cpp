@@ -10,6 +10,7 @@
 #include "platform/String.h"
 #include "platform/TextEncoding.h"
 #include "quibbet/Quibbet.h"
+#include "quibbet/AppendUTF8.h"
 #include "quibbet/QuibbetKernels.h"
 
 namespace {
@@ -34,8 +35,31 @@ const std::vector<const TextEncoding*>& Convertible() {
   return all;
 }
 
+// Double-byte encodings on the table road, and EUC-JP with its three-byte characters.
+const std::vector<const TextEncoding*>& PairTables() {
+  static const std::vector<const TextEncoding*> all = {
+      GetTextEncoding(0xA01), GetTextEncoding(0x423), GetTextEncoding(0x631), GetTextEncoding(0x940),
+      Encodings::MacJapanese(), Encodings::MacChineseTrad(), GetTextEncoding(0x3), GetTextEncoding(0x920)};
+  return all;
+}
+
 void Check(bool ok) {
   if (!ok) std::abort();
+}
+
+// Decodes with every kernel and through the platform alone: the same bytes and count each time.
+void CheckKernelsAndPlatform(const TextEncoding* e, const std::string& text) {
+  static const std::vector<QuibbetKernel> kernels = QuibbetKernels::Available();
+  const QuibbetKernel own = QuibbetKernels::Active();
+  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
+  int64_t wantReplaced = 0;
+  const std::string want = plain->ConvertBytes(text, &wantReplaced);
+  for (QuibbetKernel k : kernels) {
+    QuibbetKernels::Use(k);
+    int64_t r = 0;
+    Check(GetTextConverter(e, Encodings::UTF8())->ConvertBytes(text, &r) == want && r == wantReplaced);
+  }
+  QuibbetKernels::Use(own);
 }
 
 }  // namespace
@@ -78,6 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(wenc->ConvertBytes(plainDec, &r) == text && r == plainEncReplaced);
   }
   QuibbetKernels::Use(own);
+
+  // Double-byte tables, on the bytes as they are and on real text: the input read as ASCII and CJK
+  // characters, encoded first.
+  const TextEncoding* pairs = PairTables()[pick % PairTables().size()];
+  if (pairs && pairs->CanConvert()) {
+    CheckKernelsAndPlatform(pairs, text);
+    std::string chars;
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+      const uint32_t c = uint8_t(text[i]) << 8 | uint8_t(text[i + 1]);
+      AppendUTF8(chars, c < 0x6000 ? 0x20 + c % 0x5F : 0x3000 + c % 0x6F00);
+    }
+    CheckKernelsAndPlatform(pairs, GetTableFreeTextConverter(Encodings::UTF8(), pairs)->ConvertBytes(chars));
+  }
 
   String s(text);
   Check(DecodeBase64(s).LenB() <= static_cast<int64_t>(text.size()) * 3 / 4 + 3);

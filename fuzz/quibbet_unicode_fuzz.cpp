@@ -40,11 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t baseBad = q.Verify();
   int64_t baseReported = -1;
   const std::string baseOut = q.ConvertTo(to.utf, to.be, &baseReported).ToString();
+  // The same with line endings made and a mark, on the road that moves kernel output down.
+  const char* const kernelEnding = (data[0] & 4) ? "\r\n" : "\n";
+  int64_t baseLinesReported = -1;
+  const std::string baseLines = q.ConvertTo(to.utf, to.be, kernelEnding, &baseLinesReported, data[0] & 8).ToString();
   for (QuibbetKernel k : kernels) {
     QuibbetKernels::Use(k);
     int64_t reportedByK = -1;
     Check(q.Verify() == baseBad);
     Check(q.ConvertTo(to.utf, to.be, &reportedByK).ToString() == baseOut && reportedByK == baseReported);
+    Check(q.ConvertTo(to.utf, to.be, kernelEnding, &reportedByK, data[0] & 8).ToString() == baseLines &&
+          reportedByK == baseLinesReported);
   }
   QuibbetKernels::Use(kernels[(data[0] / 36) % kernels.size()]);
 

@@ -96,12 +96,12 @@ size_t Decode(const uint64_t* entries, bool asciiIdentity, uint8_t other, bool l
 constexpr size_t kSpare = 64;
 
 int64_t DecodeAppend(const uint64_t* entries, bool asciiIdentity, uint8_t other, bool latinTail,
-                     const WideDecode* wide, size_t maxLen, const uint8_t* in, size_t n, std::string& out) {
+                     const WideDecode* wide, size_t most, const uint8_t* in, size_t n, std::string& out) {
   int64_t reps = 0;
   const size_t at = out.size();
 #if defined(__cpp_lib_string_resize_and_overwrite)
-  // Every byte makes at most maxLen bytes, so the output never passes the room at any point.
-  const size_t room = n * maxLen + kSpare;
+  // Each byte makes no more than its share of `most`, so the output never passes it at any point.
+  const size_t room = most + kSpare;
   QuibbetReserveLarge(out, at + room);
   out.resize_and_overwrite(at + room, [&](char* data, size_t) {
     return at + Decode(entries, asciiIdentity, other, latinTail, in, n, data + at, reps, wide);
@@ -109,7 +109,7 @@ int64_t DecodeAppend(const uint64_t* entries, bool asciiIdentity, uint8_t other,
 #else
   // Through a buffer that stays in the cache, appended to room reserved beforehand.
   constexpr size_t kPiece = 4096;
-  QuibbetReserveLarge(out, at + n * maxLen);
+  QuibbetReserveLarge(out, at + most);
   char buf[Room(kPiece)];
   for (size_t i = 0; i < n; i += kPiece) {
     size_t take = std::min(kPiece, n - i);

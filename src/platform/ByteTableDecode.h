@@ -38,10 +38,10 @@ size_t Decode(const uint64_t* entries, bool asciiIdentity, uint8_t other, bool l
               char* o, int64_t& reps, const WideDecode* wide = nullptr);
 
 // Decode of the whole of in[0..n), appended to out and written in place: out is sized once for the longest
-// result (maxLen bytes a byte, maxLen the longest entry) and cut to length, so the room past the result is
-// address space that is never touched. Answers the replacements.
+// result, `most` (the sum over the bytes of the longest entry each may make), and cut to length, so the
+// room past the result is address space that is never touched. Answers the replacements.
 int64_t DecodeAppend(const uint64_t* entries, bool asciiIdentity, uint8_t other, bool latinTail,
-                     const WideDecode* wide, size_t maxLen, const uint8_t* in, size_t n, std::string& out);
+                     const WideDecode* wide, size_t most, const uint8_t* in, size_t n, std::string& out);
 
 size_t DecodeWideAVX512(const WideDecode& wide, const uint64_t* entries, const uint8_t* in, size_t n, char*& o,
                         int64_t& reps);

@@ -20,6 +20,7 @@
 #include "platform/HzWriter.h"
 #include "platform/LargeBuffer.h"
 #include "platform/LegacyTables.h"
+#include "platform/PairTableDecode.h"
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
 #include "quibbet/QuibbetKernels.h"
@@ -431,6 +432,10 @@ struct DecodeTable {
   std::array<Step, 256> single;           // a byte alone, or a lead byte at the end of the text
   std::array<int16_t, 256> pairIndex{};   // -1: the byte never takes the next one with it
   std::vector<std::array<Step, 256>> pairs;
+  // Bytes that start characters of three bytes (EUC-JP's 8F), by the next two bytes: their steps, which
+  // take one, two or three bytes. Where fewer than three bytes are left, the pairs above serve.
+  std::array<int16_t, 256> tripleIndex{};
+  std::vector<std::vector<Step>> triples;
   std::vector<std::string> longOut;
   bool asciiIdentity = false;
   uint8_t asciiOther = 0x80;  // with asciiIdentity: the one ASCII byte that is not itself, 0x80 for none
@@ -439,6 +444,7 @@ struct DecodeTable {
   std::vector<uint64_t> byteEntries;  // without pairs and long steps: the steps as byte_table entries
   bool latinTail = false;             // bytes A0-FF are U+00A0-U+00FF, with no replacement
   byte_table::WideDecode wide;        // with byteEntries and ASCII as itself
+  std::unique_ptr<pair_table::Table> pairBlocks;  // with pairs: the flat table of the block decoder
 };
 
 // What one BMP code point becomes: len bytes (0: the ICU road decides) and whether it was replaced.
@@ -491,7 +497,8 @@ struct Road {
   }
 };
 
-bool StatelessIcu(const TextEncoding* e) {
+// An ICU converter without states whose characters take at most `most` bytes.
+bool StatelessIcu(const TextEncoding* e, int most = 2) {
   if (e->icuName.empty() || IsUnicodeForm(e)) return false;
   UConverterPtr cnv = OpenIcu(e->icuName);
   if (!cnv) return false;
@@ -502,7 +509,7 @@ bool StatelessIcu(const TextEncoding* e) {
       return true;
     case UCNV_DBCS:
     case UCNV_MBCS:
-      return ucnv_getMaxCharSize(cnv.get()) <= 2;
+      return ucnv_getMaxCharSize(cnv.get()) <= most;
     default:
       return false;
   }
@@ -524,8 +531,40 @@ Step MakeStep(const std::string& out, int64_t reps, uint8_t used, std::vector<st
   return s;
 }
 
+// The steps of a byte that starts characters of three bytes: decoding a, b, c is either a's step
+// alone and then b, c; or a, b as at the end of a text and then c; or one step of all three.
+std::vector<Step> BuildTriples(Road& road, uint8_t a, DecodeTable& t, const std::array<std::string, 256>& alone,
+                               const std::array<int64_t, 256>& aloneReps) {
+  std::vector<std::string> two(0x10000);
+  std::vector<int64_t> twoReps(0x10000);
+  for (int b = 0; b < 256; ++b)
+    for (int c = 0; c < 256; ++c) {
+      const char bytes[2] = {static_cast<char>(b), static_cast<char>(c)};
+      twoReps[static_cast<size_t>(b << 8 | c)] = road.Decode(std::string_view(bytes, 2));
+      two[static_cast<size_t>(b << 8 | c)] = road.out;
+    }
+  std::vector<Step> steps(0x10000);
+  for (int b = 0; b < 256; ++b) {
+    const std::string& ab = two[static_cast<size_t>(a << 8 | b)];
+    const int64_t abReps = twoReps[static_cast<size_t>(a << 8 | b)];
+    for (int c = 0; c < 256; ++c) {
+      const char bytes[3] = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+      const int64_t reps = road.Decode(std::string_view(bytes, 3));
+      const std::string& bc = two[static_cast<size_t>(b << 8 | c)];
+      Step& step = steps[static_cast<size_t>(b << 8 | c)];
+      if (reps == aloneReps[a] + twoReps[static_cast<size_t>(b << 8 | c)] && road.out == alone[a] + bc)
+        step = t.single[a];
+      else if (reps == abReps + aloneReps[c] && road.out == ab + alone[c])
+        step = MakeStep(ab, abReps, 2, t.longOut);
+      else
+        step = MakeStep(road.out, reps, 3, t.longOut);
+    }
+  }
+  return steps;
+}
+
 std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
-  if (!StatelessIcu(e) && !LegacyTables::Find(e)) return nullptr;
+  if (!StatelessIcu(e, 3) && !LegacyTables::Find(e)) return nullptr;
   Road road;
   if (!road.Open(e)) return nullptr;
   auto t = std::make_unique<DecodeTable>();
@@ -563,6 +602,27 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
       t->pairs.push_back(row);
     }
   }
+  t->tripleIndex.fill(-1);
+  if (!road.table && !StatelessIcu(e, 2)) {
+    // A lead whose pair, with a third byte after it, decodes otherwise than the pair and that byte.
+    for (int a = 0; a < 256; ++a) {
+      if (t->pairIndex[a] < 0) continue;
+      bool three = false;
+      for (int b = 0; b < 256 && !three; ++b) {
+        for (int c : {0xA1, 0xC0, 0xE0}) {
+          const Step& ab = t->pairs[static_cast<size_t>(t->pairIndex[a])][b];
+          if (ab.used != 2) continue;
+          const char bytes[3] = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+          const int64_t reps = road.Decode(std::string_view(bytes, 3));
+          const std::string pairOut = ab.isLong ? t->longOut[ab.utf8] : std::string(reinterpret_cast<const char*>(&ab.utf8), ab.len);
+          if (reps != ab.reps + aloneReps[c] || road.out != pairOut + alone[c]) three = true;
+        }
+      }
+      if (!three) continue;
+      t->tripleIndex[a] = static_cast<int16_t>(t->triples.size());
+      t->triples.push_back(BuildTriples(road, static_cast<uint8_t>(a), *t, alone, aloneReps));
+    }
+  }
   t->asciiIdentity = true;
   int others = 0;
   for (int b = 0; b < 0x80; ++b) {
@@ -580,6 +640,8 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
     size_t m = lenOf(t->single[b]);
     if (t->pairIndex[b] >= 0)
       for (const Step& s : t->pairs[static_cast<size_t>(t->pairIndex[b])]) m = std::max(m, lenOf(s));
+    if (t->tripleIndex[b] >= 0)
+      for (const Step& s : t->triples[static_cast<size_t>(t->tripleIndex[b])]) m = std::max(m, lenOf(s));
     size_t& slot = b < 0x80 ? t->maxLowLen : t->maxHighLen;
     slot = std::max(slot, m);
   }
@@ -593,6 +655,18 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
   }
   if (!t->byteEntries.empty() && t->asciiIdentity && t->asciiOther == 0x80)
     t->wide = byte_table::MakeWideDecode(t->byteEntries.data());
+  if (!t->pairs.empty()) {
+    std::array<bool, 256> leads{};
+    for (int b = 0; b < 256; ++b) leads[b] = t->pairIndex[b] >= 0;
+    const DecodeTable& d = *t;
+    t->pairBlocks = pair_table::Make(
+        [&d](uint8_t b0, uint8_t b1) {
+          if (d.tripleIndex[b0] >= 0) return pair_table::Step{0, 0, 1, 0, true};  // the steps decide
+          const Step& s = d.pairIndex[b0] >= 0 ? d.pairs[static_cast<size_t>(d.pairIndex[b0])][b1] : d.single[b0];
+          return pair_table::Step{s.utf8, s.len, s.used, s.reps, s.isLong != 0};
+        },
+        leads, t->asciiIdentity, t->asciiOther);
+  }
   return t;
 }
 
@@ -761,49 +835,131 @@ const uint8_t* CopyAscii(const uint8_t* p, const uint8_t* end, Sink& sink, uint8
   return p;
 }
 
+// The rows of a decode table by their first byte, for one text.
+struct StepRows {
+  std::array<const Step*, 256> pairs{};    // by the lead byte
+  std::array<const Step*, 256> triples{};  // by the first byte of three
+  explicit StepRows(const DecodeTable& t) {
+    for (int b = 0; b < 256; ++b) {
+      if (t.pairIndex[b] >= 0) pairs[b] = t.pairs[static_cast<size_t>(t.pairIndex[b])].data();
+      if (t.tripleIndex[b] >= 0) triples[b] = t.triples[static_cast<size_t>(t.tripleIndex[b])].data();
+    }
+  }
+};
+
+// The step at p, with p moved past the bytes it takes.
+template <bool kPairs>
+inline const Step& TakeStep(const DecodeTable& t, const StepRows& rows, const uint8_t*& p, const uint8_t* end) {
+  const Step* s;
+  const Step* row = kPairs ? rows.pairs[*p] : nullptr;
+  const Step* triple = kPairs ? rows.triples[*p] : nullptr;
+  if (triple && end - p >= 3) {
+    s = &triple[static_cast<size_t>(p[1] << 8 | p[2])];
+    p += s->used;
+  } else if (row && end - p >= 2) {
+    s = &row[p[1]];
+    // A branch rather than an add of s->used: the next byte's address need not wait for the table.
+    if (__builtin_expect(s->used == 2, 1)) p += 2;
+    else p += 1;
+  } else {
+    s = &t.single[*p];
+    p += 1;
+  }
+  return *s;
+}
+
 template <bool kPairs>
 int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
-  size_t high = CountHighBytes(in);
-  ReserveLarge(out, out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
-  std::array<const Step*, 256> rowOf{};
-  if constexpr (kPairs)
-    for (int b = 0; b < 256; ++b)
-      if (t.pairIndex[b] >= 0) rowOf[b] = t.pairs[static_cast<size_t>(t.pairIndex[b])].data();
-  Sink sink(out);
+  // Room for the longest result: where that is at most three times a text of up to 256 MiB, the room is
+  // only address space, never touched past the output, and cheaper than a pass counting the high bytes.
+  const size_t most = std::max(t.maxLowLen, t.maxHighLen);
+  size_t room;
+  if (kPairs && t.pairBlocks && most <= 3 && in.size() <= (size_t{256} << 20)) {
+    room = in.size() * most;
+  } else {
+    size_t high = CountHighBytes(in);
+    room = (in.size() - high) * t.maxLowLen + high * t.maxHighLen;
+  }
+  const StepRows rows(t);
   int64_t reps = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
+  if constexpr (kPairs) {
+    if (t.pairBlocks) {
+      // Straight into the output: the blocks, and the steps for what they leave.
+      ReserveLarge(out, out.size() + room + pair_table::kSlack);
+      auto steps = [&t, &rows, &reps, end](const uint8_t* q, const uint8_t* stop, char*& out) {
+        // Locals, kept in registers: the stores through o might otherwise touch what they stand for.
+        const DecodeTable& table = t;
+        const StepRows& rowsOf = rows;
+        const uint8_t* const last = end;
+        char* o = out;
+        int64_t count = 0;
+        while (q < stop) {
+          const Step& s = TakeStep<true>(table, rowsOf, q, last);
+          if (__builtin_expect(s.isLong, 0)) {
+            const std::string& longer = table.longOut[s.utf8];
+            std::memcpy(o, longer.data(), longer.size());
+            o += longer.size();
+          } else {
+            std::memcpy(o, &s.utf8, 4);
+            o += s.len;
+          }
+          count += s.reps;
+        }
+        out = o;
+        reps += count;
+        return q;
+      };
+      if (pair_table::DecodeInto(*t.pairBlocks, p, in.size(), room, out, steps)) return reps;
+    }
+  }
+  ReserveLarge(out, out.size() + room);
+  Sink sink(out);
+  const uint8_t* blocksFrom = p;  // the block decoder goes on from here
+  size_t skip = 64;
   while (p < end) {
+    if (kPairs && t.pairBlocks && p >= blocksFrom && end - p >= 65) {
+      size_t take = std::min(static_cast<size_t>(end - p), size_t{4096});
+      if (sink.Room() < pair_table::Room(take)) sink.Flush();
+      char* o = sink.Here();
+      size_t used = pair_table::Decode(*t.pairBlocks, p, take, o);
+      sink.Advance(static_cast<size_t>(o - sink.Here()));
+      p += used;
+      // Stopped before a block it leaves to the steps below: they take that block (more after blocks
+      // that were all left to them, as pair_table::DecodeInto does).
+      if (used + 65 <= take) {
+        skip = used ? 64 : std::min(2 * skip, size_t{4096});
+        blocksFrom = p + std::min(skip, static_cast<size_t>(end - p));
+      }
+      continue;
+    }
     if (t.asciiIdentity && *p < 0x80 && *p != t.asciiOther) {
       p = CopyAscii(p, end, sink, t.asciiOther);
       continue;
     }
-    const Step* s;
-    const Step* row = kPairs ? rowOf[*p] : nullptr;
-    if (row && end - p >= 2) {
-      s = &row[p[1]];
-      // A branch rather than an add of s->used: the next byte's address need not wait for the table.
-      if (__builtin_expect(s->used == 2, 1)) p += 2;
-      else p += 1;
+    const Step& s = TakeStep<kPairs>(t, rows, p, end);
+    if (__builtin_expect(s.isLong, 0)) {
+      sink.Append(t.longOut[s.utf8]);
     } else {
-      s = &t.single[*p];
-      p += 1;
+      std::memcpy(sink.Here(), &s.utf8, 4);
+      sink.Advance(s.len);
     }
-    if (__builtin_expect(s->isLong, 0)) {
-      sink.Append(t.longOut[s->utf8]);
-    } else {
-      std::memcpy(sink.Here(), &s->utf8, 4);
-      sink.Advance(s->len);
-    }
-    reps += s->reps;
+    reps += s.reps;
   }
   return reps;
 }
 
 int64_t RunByteDecode(const DecodeTable& t, std::string_view in, std::string& out) {
-  return byte_table::DecodeAppend(t.byteEntries.data(), t.asciiIdentity, t.asciiOther, t.latinTail, &t.wide,
-                                  std::max(t.maxLowLen, t.maxHighLen), reinterpret_cast<const uint8_t*>(in.data()),
-                                  in.size(), out);
+  // As in RunDecode: room for the longest result, address space that is never touched past the output, up
+  // to 256 MiB of text; beyond that, counted.
+  size_t room = in.size() * std::max(t.maxLowLen, t.maxHighLen);
+  if (in.size() > (size_t{256} << 20)) {
+    size_t high = CountHighBytes(in);
+    room = (in.size() - high) * t.maxLowLen + high * t.maxHighLen;
+  }
+  return byte_table::DecodeAppend(t.byteEntries.data(), t.asciiIdentity, t.asciiOther, t.latinTail, &t.wide, room,
+                                  reinterpret_cast<const uint8_t*>(in.data()), in.size(), out);
 }
 
 int64_t Decode(const DecodeTable& t, std::string_view in, std::string& out) {

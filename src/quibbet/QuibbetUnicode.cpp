@@ -821,22 +821,21 @@ constexpr size_t kKernelSlack = 128;
 // Input bytes converted at a time (at most four output bytes per input byte).
 constexpr size_t kPiece = 16384;
 
-// Line endings made on the way: every CR LF, CR and LF of the output becomes `ending`, as the
-// units come out of the buffer, so the text needs no pass of its own for them.
+// Line endings made on the way: every CR LF, CR and LF of the text becomes `ending`, written in
+// the same pass as the conversion, so the text needs no pass of its own for them.
 struct LineEnds {
   std::string ending;  // in the output form
-  size_t unit = 1;     // bytes per unit of the output form
-  bool bigEndian = false;
-  bool afterCR = false;  // the last unit appended was a CR, whose LF may open the next piece
-  std::string head;      // put in front of the output
+  std::string head;    // put in front of the output
 };
 
-inline uint32_t UnitAt(const uint8_t* p, const LineEnds& le) {
-  switch (le.unit) {
-    case 2: return le.bigEndian ? Load16<true>(p) : Load16<false>(p);
-    case 4: return le.bigEndian ? Load32<true>(p) : Load32<false>(p);
-    default: return *p;
-  }
+constexpr size_t UnitSize(Form f) { return Is16(f) ? 2 : Is32(f) ? 4 : 1; }
+
+// The unit of form F at p, CR and LF as their code points.
+template <Form F>
+inline uint32_t UnitAt(const uint8_t* p) {
+  if constexpr (Is16(F)) return Load16<F == Form::UTF16BE>(p);
+  if constexpr (Is32(F)) return Load32<F == Form::UTF32BE>(p);
+  return *p;
 }
 
 // Index of the first byte 0A or 0D from i, or n.
@@ -854,40 +853,44 @@ inline size_t FindEOLByte(const uint8_t* p, size_t n, size_t i) {
   return n;
 }
 
-// Appends len bytes of whole units, their line endings made le.ending.
-void AppendLines(std::string& out, const uint8_t* p, size_t len, LineEnds& le) {
-  const size_t unit = le.unit;
-  size_t start = 0, i = 0;
-  if (le.afterCR && len >= unit && UnitAt(p, le) == '\n') start = i = unit;
-  le.afterCR = false;
+// Index of the first CR or LF unit of form S from i (a unit boundary), or n. In UTF-16 and UTF-32
+// the bytes 0A and 0D also occur in other units, which are passed over.
+template <Form S>
+inline size_t FindBreak(const uint8_t* s, size_t n, size_t i) {
+  constexpr size_t unit = UnitSize(S);
   for (;;) {
-    i = FindEOLByte(p, len, i);
-    if (i >= len) break;
-    size_t u = i - i % unit;
-    uint32_t c = UnitAt(p + u, le);
-    if (c != '\r' && c != '\n') {
+    size_t j = FindEOLByte(s, n, i);
+    if constexpr (unit == 1) {
+      return j;
+    } else {
+      if (j >= n) return n;
+      size_t u = j - j % unit;
+      if (u + unit > n) return n;
+      uint32_t c = UnitAt<S>(s + u);
+      if (c == '\n' || c == '\r') return u;
       i = u + unit;
-      continue;
     }
-    out.append(reinterpret_cast<const char*>(p + start), u - start);
-    out += le.ending;
-    size_t next = u + unit;
-    if (c == '\r') {
-      if (next + unit <= len) {
-        if (UnitAt(p + next, le) == '\n') next += unit;
-      } else {
-        le.afterCR = true;
-      }
-    }
-    start = i = next;
   }
-  out.append(reinterpret_cast<const char*>(p + start), len - start);
 }
 
 // Bytes 0A and 0D in p: at least as many as its CR and LF characters, in any form.
-size_t CountEOLBytes(const uint8_t* p, size_t n) {
-  size_t count = 0;
-  for (size_t i = FindEOLByte(p, n, 0); i < n; i = FindEOLByte(p, n, i + 1)) ++count;
+inline size_t CountEOLBytes(const uint8_t* p, size_t n) {
+  size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  // Each match subtracts -1 from its byte lane; the lanes are summed before one can overflow.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  while (i + 16 <= n) {
+    __m128i sum = _mm_setzero_si128();
+    size_t stop = std::min(n & ~size_t{15}, i + 255 * 16);
+    for (; i < stop; i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      sum = _mm_sub_epi8(sum, _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    }
+    __m128i total = _mm_sad_epu8(sum, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si32(total)) + static_cast<size_t>(_mm_extract_epi16(total, 4));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == '\n' || p[i] == '\r';
   return count;
 }
 
@@ -932,42 +935,237 @@ size_t ConvertPieces(const uint8_t* s, size_t n, uint8_t*& o, Flush flush) {
   return kOk;
 }
 
+// Writes the line ending of le at o; answers the end. Exactly its bytes are stored, as text that
+// is still to be read may follow right behind.
+inline uint8_t* PutEnding(uint8_t* o, const LineEnds& le) {
+  const size_t len = le.ending.size();
+  const char* e = le.ending.data();
+  switch (len) {
+    case 1: *o = static_cast<uint8_t>(*e); break;
+    case 2: std::memcpy(o, e, 2); break;
+    case 4: std::memcpy(o, e, 4); break;
+    case 8: std::memcpy(o, e, 8); break;
+    default: std::memcpy(o, e, len); break;
+  }
+  return o + len;
+}
+
+// Room kept between the output and the units still to be moved, so whole registers may be stored.
+constexpr size_t kMoveGap = 64;
+
+// Input bytes that the kernel converts at a time with line endings: small enough for the piece
+// and its output to stay in the first-level cache until moved down.
+constexpr size_t kLinesPiece = 4096;
+
+#if defined(__SSE2__)
+// Bits of the bytes of the CR and LF units of form D among 16 bytes.
+template <Form D>
+inline unsigned BreakBits(__m128i v) {
+  __m128i hit;
+  if constexpr (Is16(D)) {
+    constexpr int shift = D == Form::UTF16BE ? 8 : 0;
+    hit = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n' << shift)), _mm_cmpeq_epi16(v, _mm_set1_epi16('\r' << shift)));
+  } else if constexpr (Is32(D)) {
+    constexpr int shift = D == Form::UTF32BE ? 24 : 0;
+    hit = _mm_or_si128(_mm_cmpeq_epi32(v, _mm_set1_epi32('\n' << shift)), _mm_cmpeq_epi32(v, _mm_set1_epi32('\r' << shift)));
+  } else {
+    hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+// Moves converted units of form D from [from, end) down to o, making each line break among them
+// le.ending, 32 bytes at a time. o must lie kMoveGap bytes below from and more by the growth of
+// every break, so whole registers can be stored without reaching units not yet read; the bytes
+// after end must be readable. A CR last in the units takes the LF of the text after them when the
+// unit at `next` (of the source form S, before `limit`) is one: next then moves past it. Answers
+// the new end of the output.
+template <Form S, Form D>
+uint8_t* MoveLines(uint8_t* o, const uint8_t* from, const uint8_t* end, const LineEnds& le, const uint8_t* s,
+                   size_t& next, size_t limit) {
+  constexpr size_t unit = UnitSize(D);
+  uint8_t word[8] = {};
+  const size_t endLen = le.ending.size();
+  std::memcpy(word, le.ending.data(), std::min(endLen, sizeof word));
+  const uint8_t* p = from;
+  while (p < end) {
+    size_t left = static_cast<size_t>(end - p);
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), w);
+    uint32_t bits = BreakBits<D>(v) | (uint32_t{BreakBits<D>(w)} << 16);
+    if (left < 32) bits &= (uint32_t{1} << left) - 1;
+    if (!bits) {
+      size_t step = left < 32 ? left : 32;
+      p += step;
+      o += step;
+      continue;
+    }
+    size_t k = static_cast<size_t>(__builtin_ctz(bits));
+#else
+    size_t k = FindBreak<D>(p, left, 0);
+    std::memmove(o, p, k);
+    if (k >= left) {
+      o += k;
+      break;
+    }
+#endif
+    o += k;
+    p += k;
+    bool cr = UnitAt<D>(p) == '\r';
+    p += unit;
+    if (cr) {
+      if (p + unit <= end) {
+        if (UnitAt<D>(p) == '\n') p += unit;
+      } else if (next + UnitSize(S) <= limit && UnitAt<S>(s + next) == '\n') {
+        next += UnitSize(S);
+      }
+    }
+    if (endLen <= sizeof word) {
+      std::memcpy(o, word, sizeof word);
+      o += endLen;
+    } else {
+      o = PutEnding(o, le);
+    }
+  }
+  return o;
+}
+
+// Converts one run of s[0..n) from pos on the scalar road: up to the next line break and the break
+// itself, or a piece of a longer line, ended between characters. Answers kOk or the index of a bad
+// byte; moves pos and o on.
+template <Form S, Form D>
+size_t ConvertLineStep(const uint8_t* s, size_t n, size_t& pos, uint8_t*& o, const LineEnds& le) {
+  constexpr size_t unit = UnitSize(S);
+  size_t eol = FindBreak<S>(s, n, pos);
+  size_t end = eol;
+  if (end - pos > kPiece) {
+    end = pos + kPiece;
+    if constexpr (S == Form::UTF8) {
+      while (end < n && IsCont(s[end])) ++end;
+    } else if constexpr (Is16(S)) {
+      if ((Load16<S == Form::UTF16BE>(s + end - 2) & 0xFC00) == 0xD800) end += 2;
+    }
+  }
+  if (end > pos) {
+    size_t len = 0;
+    size_t bad = ConvertRun<S, D>(s + pos, end - pos, o, len);
+    if (bad != kOk) return pos + bad;
+    o += len;
+  }
+  pos = end;
+  if (end != eol || eol >= n) return kOk;
+  pos = eol + unit;
+  if (UnitAt<S>(s + eol) == '\r' && pos + unit <= n && UnitAt<S>(s + pos) == '\n') pos += unit;
+  o = PutEnding(o, le);
+  return kOk;
+}
+
+// Converts s[0..n) making its line endings le.ending, writing at o, which needs room for the
+// longest result (LinesRoom). Where a vector kernel converts, it converts a piece at a time with
+// the line breaks in it; the piece is written far enough behind o for the breaks to grow, then
+// moved down with the breaks made, while it is still in the cache. Elsewhere the scalar road
+// converts up to each break and writes it. Answers kOk or the index of a bad byte.
+template <Form S, Form D>
+size_t ConvertLines(const uint8_t* s, size_t n, uint8_t*& o, const LineEnds& le) {
+  const quibbet_kernels::UnicodeKernels& kernels = quibbet_kernels::Active();
+  auto fast = FastKernel<S, D>(kernels);
+  // How much one break may grow: the kernel writes one unit for it at least.
+  const size_t growth = le.ending.size() > UnitSize(D) ? le.ending.size() - UnitSize(D) : 0;
+  uint8_t* out = o;
+  size_t pos = 0;
+  while (pos < n) {
+    if (fast) {
+      size_t len = n - pos <= kLinesPiece ? n - pos : kLinesPiece;
+      if constexpr (S == Form::UTF8) len = kernels.validUTF8Prefix(s + pos, len);
+      size_t breaks = len ? CountEOLBytes(s + pos, len) : 0;
+      uint8_t* const from = out + (breaks ? breaks * growth + kMoveGap : 0);
+      uint8_t* end = from;
+      size_t taken = len ? fast(s + pos, len, end) : 0;
+      if (taken) {
+        pos += taken;
+        out = breaks ? MoveLines<S, D>(out, from, end, le, s, pos, n) : end;
+        continue;
+      }
+    }
+    size_t bad = ConvertLineStep<S, D>(s, n, pos, out, le);
+    if (bad != kOk) return bad;
+  }
+  o = out;
+  return kOk;
+}
+
+// Rooms above this many bytes are sized by the line breaks the text holds rather than by the most
+// it could hold: the address space asked for stays near input and output, where the system may
+// refuse one many times the memory it has.
+constexpr size_t kCountedRoomAbove = size_t{1} << 30;
+
+// Bytes that the converted s[0..n), line endings made, may take at most: every character takes at
+// most MaxOut's share of its bytes, and every line break at most the whole ending, one per unit;
+// besides, a piece of the kernel road may lie higher by the growth of its breaks. A large room
+// counts the bytes 0A and 0D first, at least one for each line break.
+template <Form S, Form D>
+size_t LinesRoom(const uint8_t* s, size_t n, const LineEnds& le) {
+  size_t perUnit = le.ending.size();
+  size_t spare = kLinesPiece * perUnit + kMoveGap + perUnit + le.head.size() + kSlack + kKernelSlack;
+  size_t room = std::max(MaxOut<S, D>(n), n / UnitSize(S) * perUnit) + spare;
+  if (room > kCountedRoomAbove) room = std::min(room, MaxOut<S, D>(n) + CountEOLBytes(s, n) * perUnit + spare);
+  return room;
+}
+
 template <Form S, Form D>
 size_t ConvertInto(const uint8_t* s, size_t n, std::string& out, LineEnds* lines = nullptr) {
   out.clear();
-#if defined(__cpp_lib_string_resize_and_overwrite)
-  if (!lines) {
+  if (lines) {
     // Written straight into the output, sized once for the longest result and cut to the true
-    // length: no copy through a buffer, no zeros written first. Pages of the room that the
-    // result does not reach are never touched, so they take no memory.
+    // length, as below.
     size_t bad = kOk;
-    size_t room = MaxOut<S, D>(n) + kSlack + kKernelSlack;
-    QuibbetReserveLarge(out, room);
-    out.resize_and_overwrite(room, [&](char* data, size_t) {
+    size_t room = LinesRoom<S, D>(s, n, *lines);
+    auto write = [&](char* data, size_t) {
       uint8_t* const begin = reinterpret_cast<uint8_t*>(data);
-      uint8_t* o = begin;
-      bad = ConvertPieces<S, D>(s, n, o, [](uint8_t*) {});
+      std::memcpy(begin, lines->head.data(), lines->head.size());
+      uint8_t* o = begin + lines->head.size();
+      bad = ConvertLines<S, D>(s, n, o, *lines);
       return bad == kOk ? static_cast<size_t>(o - begin) : size_t{0};
-    });
+    };
+    QuibbetReserveLarge(out, room);
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    out.resize_and_overwrite(room, write);
+#else
+    out.resize(room);
+    out.resize(write(out.data(), room));
+#endif
     return bad;
   }
-#endif
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  // Written straight into the output, sized once for the longest result and cut to the true
+  // length: no copy through a buffer, no zeros written first. Pages of the room that the
+  // result does not reach are never touched, so they take no memory.
+  size_t bad = kOk;
+  size_t room = MaxOut<S, D>(n) + kSlack + kKernelSlack;
+  QuibbetReserveLarge(out, room);
+  out.resize_and_overwrite(room, [&](char* data, size_t) {
+    uint8_t* const begin = reinterpret_cast<uint8_t*>(data);
+    uint8_t* o = begin;
+    bad = ConvertPieces<S, D>(s, n, o, [](uint8_t*) {});
+    return bad == kOk ? static_cast<size_t>(o - begin) : size_t{0};
+  });
+  return bad;
+#else
   // Converted piecewise through a buffer that stays in the cache and appended to room reserved
   // beforehand: sizing the string itself would first fill it with zeros, a whole extra pass over
   // memory.
   uint8_t buf[kPiece * 4 + kSlack + kKernelSlack];
-  // Each line ending may grow to the whole new ending.
-  QuibbetReserveLarge(out, MaxOut<S, D>(n) + (lines ? CountEOLBytes(s, n) * lines->ending.size() + lines->head.size() : 0));
-  if (lines) out += lines->head;
+  QuibbetReserveLarge(out, MaxOut<S, D>(n));
   uint8_t* o = buf;
   return ConvertPieces<S, D>(s, n, o, [&](uint8_t*& end) {
-    size_t len = static_cast<size_t>(end - buf);
-    if (lines)
-      AppendLines(out, buf, len, *lines);
-    else
-      out.append(reinterpret_cast<const char*>(buf), len);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(end - buf));
     end = buf;
   });
+#endif
 }
 
 template <Form S>
@@ -1057,8 +1255,6 @@ Quibbet Quibbet::ConvertTo(int utf, bool bigEndian, std::string_view ending, int
   Quibbet end(std::string(ending), 8, true);
   lines.ending = end.ConvertTo(utf, bigEndian).ToString();
   if (mark) lines.head = Empty(utf == 0 ? 8 : utf, bigEndian).BOM().ConvertTo(utf, bigEndian).ToString();
-  lines.unit = Is16(d) ? 2 : Is32(d) ? 4 : 1;
-  lines.bigEndian = bigEndian;
   std::string out;
   size_t bad = ConvertForms(s, d, Bytes() + from, bytes_.size() - from, out, &lines);
   if (bad == kOk) {

@@ -431,15 +431,20 @@ inline __m256i LoadUnits(const uint8_t* p) {
   return v;
 }
 
-// Eight units below 800 (as 16-bit lanes) to UTF-8.
-inline void TwoBytes(const Packing& p, __m128i u, uint8_t*& o) {
-  __m128i ascii = _mm_cmpgt_epi16(_mm_set1_epi16(0x80), u);
-  __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(u, 6), _mm_set1_epi16(static_cast<short>(0x80C0))),
-                             _mm_and_si128(_mm_slli_epi16(u, 8), _mm_set1_epi16(0x3F00)));
-  __m128i bytes = _mm_blendv_epi8(two, u, ascii);
-  unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFF;
-  Store16(o, _mm_shuffle_epi8(bytes, p.two[m]));
-  o += p.twoLen[m];
+// Sixteen units below 800 (as 16-bit lanes) to UTF-8: the bytes of both halves are made in one
+// register, then each half closes up on its own.
+inline void SixteenTwoBytes(const Packing& p, __m256i u, uint8_t*& o) {
+  __m256i ascii = _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), u);
+  __m256i two =
+      _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(static_cast<short>(0x80C0))),
+                      _mm256_and_si256(_mm256_slli_epi16(u, 8), _mm256_set1_epi16(0x3F00)));
+  __m256i bytes = _mm256_blendv_epi8(two, u, ascii);
+  uint32_t m = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, ascii)));
+  unsigned lo = m & 0xFF, hi = (m >> 16) & 0xFF;
+  Store16(o, _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), p.two[lo]));
+  o += p.twoLen[lo];
+  Store16(o, _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1), p.two[hi]));
+  o += p.twoLen[hi];
 }
 
 // Four units, none a surrogate (as 32-bit lanes), to UTF-8.
@@ -578,8 +583,7 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
     if (mixed > 0 && _mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
       bool ascii = _mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80)));
       mixed = ascii ? mixed - 1 : kMixedBlocks;
-      TwoBytes(p, _mm256_castsi256_si128(u), o);
-      TwoBytes(p, _mm256_extracti128_si256(u, 1), o);
+      SixteenTwoBytes(p, u, o);
       i += 32;
       continue;
     }
@@ -591,8 +595,7 @@ size_t UTF16ToUTF8(const uint8_t* s, size_t n, uint8_t*& out) {
     }
     if (_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
       mixed = kMixedBlocks;
-      TwoBytes(p, _mm256_castsi256_si128(u), o);
-      TwoBytes(p, _mm256_extracti128_si256(u, 1), o);
+      SixteenTwoBytes(p, u, o);
       i += 32;
       continue;
     }

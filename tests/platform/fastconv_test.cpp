@@ -1,9 +1,11 @@
 // The table-driven conversions against the platform converters they are made from: the same bytes and
 // the same count of replaced characters for every encoding of the list.
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -274,11 +276,171 @@ TEST_P(FastConv, EncodesAnOddCharacterAtEveryPlaceOnEveryKernel) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, FastConv, testing::ValuesIn(Legacy(true)),
-                         [](const testing::TestParamInfo<const TextEncoding*>& i) {
-                           std::string name;
-                           for (char c : i.param->internetName) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name + "_" + std::to_string(i.param->base);
-                         });
+// The two-byte characters of the encoding: pairs whose first byte alone is no character.
+std::vector<std::string> ValidPairs(TextConverter& plain) {
+  std::vector<std::string> pairs;
+  for (int a = 0; a < 256; ++a) {
+    std::string lead(1, static_cast<char>(a));
+    if (Convert(plain, lead).replaced == 0) continue;
+    for (int b = 0; b < 256; ++b) {
+      std::string two = lead + static_cast<char>(b);
+      if (Convert(plain, two).replaced == 0) pairs.push_back(two);
+    }
+  }
+  return pairs;
+}
+
+// Long texts for the block decoder: every pair of the encoding at every place of a 64-byte block (shifted
+// by the bytes before it), packed and among ASCII.
+// The decoders of a double-byte encoding and its two-byte characters; skipped for other encodings.
+class FastPairs : public FastConv {
+ protected:
+  void SetUp() override {
+    fast_ = GetTextConverter(GetParam(), Encodings::UTF8());
+    plain_ = GetTableFreeTextConverter(GetParam(), Encodings::UTF8());
+    ASSERT_TRUE(fast_ && plain_);
+    pairs_ = ValidPairs(*plain_);
+    if (pairs_.empty()) GTEST_SKIP() << "no two-byte characters";
+  }
+  testing::AssertionResult Same(const std::string& text) {
+    Converted got = Convert(*fast_, text), want = Convert(*plain_, text);
+    if (got == want) return testing::AssertionSuccess();
+    // Long texts: the place where the outputs part, a few bytes of each from there.
+    size_t at = 0;
+    while (at < got.bytes.size() && at < want.bytes.size() && got.bytes[at] == want.bytes[at]) ++at;
+    return testing::AssertionFailure() << "output byte " << at << ": " << HexOf(got.bytes.substr(at, 12)) << " instead of "
+                                       << HexOf(want.bytes.substr(at, 12)) << "; " << got.replaced << " replaced instead of "
+                                       << want.replaced;
+  }
+  std::unique_ptr<TextConverter> fast_, plain_;
+  std::vector<std::string> pairs_;
+};
+
+TEST_P(FastPairs, DecodesEveryPairAtEveryPlaceOfABlockAsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  const std::vector<std::string>& pairs = pairs_;
+  std::string packed, mixed;
+  std::mt19937 rng(e->base + 3);
+  for (const std::string& pair : pairs) {
+    packed += pair;
+    mixed += pair;
+    for (uint32_t r = rng() % 4; r < 2; ++r) mixed += static_cast<char>(r == 0 ? ' ' : 'a' + rng() % 26);
+  }
+  for (size_t shift = 0; shift < 64; ++shift) {
+    std::string before(shift, 'x');
+    ASSERT_TRUE(Same(before + packed)) << "packed, shift " << shift;
+    ASSERT_TRUE(Same(before + mixed)) << "mixed, shift " << shift;
+  }
+}
+
+// Encodings with characters of three bytes (EUC-JP: 8F and two more): every such lead with every two
+// bytes after it, alone, before ASCII, before a pair, and cut short, in long texts too.
+class FastTriples : public FastPairs {};
+
+TEST_P(FastTriples, DecodesEveryThreeByteSequenceAsThePlatformDoes) {
+  std::vector<int> leads;
+  for (int a = 0x80; a < 0x100; ++a) {
+    for (int b : {0xA1, 0xB0, 0xC0, 0xE0}) {
+      const std::string three = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(0xA1)};
+      const Converted c = Convert(*plain_, three);
+      if (c.replaced == 0 && c.bytes.size() == Utf8Of(0x3000).size()) {
+        leads.push_back(a);
+        break;
+      }
+    }
+  }
+  if (leads.empty()) GTEST_SKIP() << "no three-byte characters";
+  const std::string pair = pairs_[pairs_.size() / 2];
+  for (int a : leads) {
+    for (int b = 0; b < 256; ++b) {
+      std::string row;
+      for (int c = 0; c < 256; ++c) {
+        const std::string three = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+        row += three;
+        for (const std::string& t : {three, three + "a", three + pair, three.substr(0, 2), "x" + three})
+          ASSERT_TRUE(Same(t)) << HexOf(t);
+      }
+      ASSERT_TRUE(Same(row)) << "every third byte after " << HexOf(row.substr(0, 2));
+      ASSERT_TRUE(Same(pair + row)) << "every third byte after " << HexOf(row.substr(0, 2)) << ", shifted";
+    }
+  }
+}
+
+// Long stretches of stray bytes between long stretches of good text, as the block decoder hands the first
+// to the steps for longer and longer and takes the text up again.
+TEST_P(FastPairs, DecodesFaultyStretchesBetweenGoodTextAsThePlatformDoes) {
+  std::mt19937 rng(GetParam()->base + 5);
+  for (int round = 0; round < 8; ++round) {
+    std::string text;
+    for (int stretch = 0; stretch < 12; ++stretch) {
+      const size_t n = rng() % 12000;
+      const size_t start = text.size();
+      if (stretch % 2)
+        while (text.size() - start < n) text += static_cast<char>(rng());
+      else
+        while (text.size() - start < n) text += rng() % 4 ? pairs_[rng() % pairs_.size()] : std::string(1, 'a' + rng() % 26);
+    }
+    ASSERT_TRUE(Same(text)) << "round " << round;
+  }
+}
+
+// A broken or cut sequence at every place of the first blocks of a text of pairs and ASCII.
+TEST_P(FastPairs, DecodesBrokenPairsAtEveryPlaceAsThePlatformDoes) {
+  const TextEncoding* e = GetParam();
+  const std::vector<std::string>& pairs = pairs_;
+  std::string text;
+  std::mt19937 rng(e->base + 4);
+  while (text.size() < 300) {
+    text += pairs[rng() % pairs.size()];
+    if (rng() % 5 == 0) text += "ab\n"[rng() % 3];
+  }
+  const std::string lead = pairs[pairs.size() / 2].substr(0, 1);
+  const std::string trail = pairs[pairs.size() / 2].substr(1);
+  const std::string odd[] = {
+      lead,                    // a lead alone, cut by the end where it is last
+      lead + "a",              // a lead before ASCII
+      lead + "\n",             // before a control
+      lead + "\x7F", lead + lead + lead, lead + "\xFF", lead + "\x80",
+      trail,                   // a second byte alone
+      "\x80", "\xA0", "\xFD", "\xFF", "\r\n",
+  };
+  for (const std::string& piece : odd) {
+    for (size_t at = 0; at <= 200; ++at) {
+      std::string t = text.substr(0, at) + piece + text.substr(at);
+      ASSERT_TRUE(Same(t)) << HexOf(piece) << " at " << at;
+    }
+    ASSERT_TRUE(Same(text + piece)) << HexOf(piece) << " at the end";
+  }
+}
+
+std::string NameOf(const testing::TestParamInfo<const TextEncoding*>& i) {
+  std::string name;
+  for (char c : i.param->internetName) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name + "_" + std::to_string(i.param->base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, FastConv, testing::ValuesIn(Legacy(true)), NameOf);
+// The encodings of the list with characters of `bytes` bytes or more (built-in tables have two at most).
+std::vector<const TextEncoding*> LegacyWithCharactersOf(int bytes) {
+  std::vector<const TextEncoding*> out;
+  for (const TextEncoding* e : Legacy(true)) {
+    int most = 1;
+    if (const LegacyTables::Table* table = LegacyTables::Find(e)) {
+      for (const LegacyTables::Table::Entry& entry : table->Entries())
+        if (entry.code >= 0x100) most = 2;
+    } else {
+      UErrorCode err = U_ZERO_ERROR;
+      UConverter* cnv = ucnv_open(e->icuName.c_str(), &err);
+      if (U_SUCCESS(err) && (ucnv_getType(cnv) == UCNV_MBCS || ucnv_getType(cnv) == UCNV_DBCS))
+        most = ucnv_getMaxCharSize(cnv);
+      ucnv_close(cnv);
+    }
+    if (most >= bytes) out.push_back(e);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, FastPairs, testing::ValuesIn(LegacyWithCharactersOf(2)), NameOf);
+INSTANTIATE_TEST_SUITE_P(Registry, FastTriples, testing::ValuesIn(LegacyWithCharactersOf(3)), NameOf);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // mark and the start it may take come out as a mark put in front and a text cut at the start would.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
+#include <utility>
 #include <string>
 
 #include "quibbet/Quibbet.h"
@@ -55,6 +57,33 @@ class LineEndsOnTheWay : public EveryKernel {
     }
   }
 
+  // The same for one ending between the forms of `pairs`, the text given as UTF-8; a text that is
+  // not valid must come back unchanged with its first bad byte named.
+  static void CheckPairs(const std::string& utf8, const std::string& ending, const std::string& label,
+                         std::initializer_list<std::pair<Tag, Tag>> pairs = kMainPairs) {
+    for (const auto& [from, to] : pairs) {
+      if (from.utf != 8 && Quibbet(utf8).Verify() != 0) continue;  // no other form of bad UTF-8
+      Quibbet source = from.utf == 8 ? Quibbet(utf8) : Quibbet(utf8).ConvertTo(from.utf, from.be);
+      int64_t valid = Quibbet(utf8).Verify();
+      int64_t bad = -1;
+      Quibbet got = source.ConvertTo(to.utf, to.be, ending, &bad);
+      std::string where = label + ", " + std::to_string(from.utf) + (from.be ? "BE" : "LE") + " to " +
+                          std::to_string(to.utf) + (to.be ? "BE" : "LE");
+      if (valid != 0) {
+        // Only UTF-8 sources carry the fault through.
+        ASSERT_EQ(bad, source.Verify()) << where;
+        ASSERT_EQ(got.ToString(), source.ToString()) << where;
+        ASSERT_EQ(got.UTF(), from.utf) << where;
+        continue;
+      }
+      ASSERT_EQ(bad, 0) << where;
+      ASSERT_EQ(got.ToString(), Quibbet(ReplaceEndings(utf8, ending)).ConvertTo(to.utf, to.be).ToString()) << where;
+    }
+  }
+
+  static constexpr std::initializer_list<std::pair<Tag, Tag>> kMainPairs = {
+      {{8, true}, {16, false}}, {{8, true}, {16, true}},  {{8, true}, {32, false}},
+      {{8, true}, {32, true}},  {{16, false}, {8, true}}, {{32, true}, {8, true}}};
 };
 
 TALLOWBY_EVERY_KERNEL(LineEndsOnTheWay);
@@ -120,6 +149,93 @@ TEST_P(LineEndsOnTheWay, StartAndMark) {
   Quibbet q(std::string("\xEF\xBB\xBF" "a\n\xFF"));
   EXPECT_EQ(q.ConvertTo(16, false, "\r\n", &bad, true, 4).ToString(), q.ToString());
   EXPECT_EQ(bad, 6);
+}
+
+// A line break at every offset of a text long enough for the vector kernels, past the blocks of
+// 16 and 32 bytes they take, after characters of every length; each break kind and ending.
+TEST_P(LineEndsOnTheWay, BreakAtEveryOffsetAcrossBlocks) {
+  const char* fills[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80"};
+  const char* breaks[] = {"\n", "\r", "\r\n", "\r\r\n", "\n\r"};
+  for (const char* fill : fills) {
+    std::string base;
+    while (base.size() < 400) base += fill;
+    for (const char* brk : breaks) {
+      for (size_t at = 0; at <= 200; ++at) {
+        size_t cut = at;
+        while (cut < base.size() && (static_cast<uint8_t>(base[cut]) & 0xC0) == 0x80) ++cut;
+        if (cut != at) continue;
+        std::string text = base.substr(0, at) + brk + base.substr(at);
+        for (const char* ending : {"\r\n", "\n"})
+          CheckPairs(text, ending, std::string("fill ") + fill + ", break at " + std::to_string(at));
+      }
+    }
+  }
+}
+
+// A CR last in what the kernel takes of a piece, whose LF opens the next: CR LF and lone CR at
+// every position around the pieces of 16 KiB, after text of each character length, so the kernel
+// stops at different places before the end of the piece.
+TEST_P(LineEndsOnTheWay, CRAtTheEndOfAPiece) {
+  const char* fills[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80"};
+  for (const char* fill : fills) {
+    std::string base;
+    while (base.size() < 16384 + 200) base += fill;
+    for (size_t at = 16384 - 80; at <= 16384 + 8; ++at) {
+      if ((static_cast<uint8_t>(base[at]) & 0xC0) == 0x80) continue;
+      for (const char* brk : {"\r\n", "\r", "\r\r\n"}) {
+        std::string text = base.substr(0, at) + brk + base.substr(at, 300);
+        CheckPairs(text, "\r\n", std::string("fill ") + fill + ", CR at " + std::to_string(at),
+                   {{{8, true}, {16, false}}, {{8, true}, {32, true}}, {{8, true}, {8, true}}});
+        CheckPairs(text, "\n", std::string("fill ") + fill + ", CR at " + std::to_string(at),
+                   {{{8, true}, {16, true}}, {{16, false}, {8, true}}});
+      }
+    }
+  }
+}
+
+// A bad byte at every position near a line break, before and after it, in text long enough for
+// the kernels: nothing converted, the fault named where Verify names it.
+TEST_P(LineEndsOnTheWay, FaultNearABreak) {
+  std::string base;
+  while (base.size() < 600) base += "line \xC3\xA9\xE4\xB8\xAD\r\n";
+  const char* faults[] = {"\xFF", "\xC3", "\xE4\xB8", "\x80", "\xED\xA0\x80"};
+  for (const char* fault : faults) {
+    for (size_t at = 120; at < 240; ++at) {
+      std::string text = base.substr(0, at) + fault + base.substr(at);
+      CheckPairs(text, "\r\n", "fault at " + std::to_string(at));
+      CheckPairs(text, "\n", "fault at " + std::to_string(at));
+    }
+  }
+  // Lone surrogates and a cut unit in UTF-16 near a break.
+  std::string wide = Quibbet(base).ConvertTo(16, false).ToString();
+  const char* units[] = {"\x00\xD8", "\x00\xDC", "\x3D"};
+  for (const char* unit : units) {
+    for (size_t at = 240; at < 480; at += 2) {
+      Quibbet text(wide.substr(0, at) + std::string(unit, unit[0] == '\x3D' ? 1 : 2) + wide.substr(at), 16, false);
+      int64_t bad = -1;
+      Quibbet got = text.ConvertTo(8, true, "\r\n", &bad);
+      ASSERT_EQ(bad, text.Verify()) << at;
+      ASSERT_GT(bad, 0) << at;
+      ASSERT_EQ(got.ToString(), text.ToString()) << at;
+    }
+  }
+}
+
+// Texts where every character is a line break grow the most: a lone CR or LF to the longest
+// ending, also an ending longer than two characters or none at all. The output reaches the room
+// sized beforehand (a sanitizer build catches any write beyond it).
+TEST_P(LineEndsOnTheWay, TextsOfLineBreaksOnly) {
+  const char* endings[] = {"\r\n", "\r", "", "\r\n\xE2\x80\xA8\r\n"};
+  for (size_t size : {1, 15, 16, 17, 127, 128, 129, 16383, 16384, 16385, 40000}) {
+    for (const char* unit : {"\n", "\r", "\r\n", "\n\r"}) {
+      std::string text;
+      while (text.size() < size) text += unit;
+      for (const char* ending : endings)
+        CheckPairs(text, ending, std::to_string(size) + " breaks",
+                   {{{8, true}, {16, false}}, {{8, true}, {32, true}}, {{8, true}, {8, true}}, {{8, true}, {0, true}},
+                    {{16, false}, {8, true}}, {{16, true}, {32, false}}, {{32, false}, {8, true}}});
+    }
+  }
 }
 
 }  // namespace
