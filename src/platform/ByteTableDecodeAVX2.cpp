@@ -126,6 +126,18 @@ const Keeping& TheKeeping() {
   return k;
 }
 
+// The bytes of b whose bit of keep (sixteen bits) is set, closed up at o (16 bytes of room); o moved past.
+inline void StoreKept(const Keeping& keeping, __m128i b, unsigned keep, char*& o) {
+  unsigned lo = keep & 0xFF, hi = (keep >> 8) & 0xFF;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                   _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[lo].data()))));
+  o += keeping.len[lo];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                   _mm_shuffle_epi8(_mm_srli_si128(b, 8),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[hi].data()))));
+  o += keeping.len[hi];
+}
+
 }  // namespace
 
 size_t EncodeLatinAVX2(const uint8_t* in, size_t n, char*& out) {
@@ -163,15 +175,7 @@ size_t EncodeLatinAVX2(const uint8_t* in, size_t n, char*& out) {
                                  _mm_and_si128(next, _mm_set1_epi8(0x3F)));
     __m128i isLead = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(static_cast<char>(0xC2)));
     __m128i bytes = _mm_blendv_epi8(v, value, isLead);
-    unsigned keep = ~cont & span;
-    unsigned lo = keep & 0xFF, hi = keep >> 8;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                     _mm_shuffle_epi8(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[lo].data()))));
-    o += keeping.len[lo];
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                     _mm_shuffle_epi8(_mm_srli_si128(bytes, 8),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[hi].data()))));
-    o += keeping.len[hi];
+    StoreKept(keeping, bytes, ~cont & span, o);
     i += span == 0xFFFF ? 16 : 15;
   }
   out = o;
@@ -249,18 +253,8 @@ size_t EncodeWideAVX2(const WideEncode& wide, const uint8_t* in, size_t n, char*
     unsigned keep = (~high | good | goodP) & within;
     __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(v, mapped, goodV), mappedP, goodPV);
     if (counts) reps += __builtin_popcount(Mask(_mm256_cmpeq_epi8(bytes, substitute)) & (good | goodP) & within);
-    for (int half = 0; half < 2; ++half) {
-      __m128i b = half ? _mm256_extracti128_si256(bytes, 1) : _mm256_castsi256_si128(bytes);
-      unsigned k = (keep >> (16 * half)) & 0xFFFF;
-      unsigned lo = k & 0xFF, hi = k >> 8;
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                       _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[lo].data()))));
-      o += keeping.len[lo];
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                       _mm_shuffle_epi8(_mm_srli_si128(b, 8),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[hi].data()))));
-      o += keeping.len[hi];
-    }
+    StoreKept(keeping, _mm256_castsi256_si128(bytes), keep & 0xFFFF, o);
+    StoreKept(keeping, _mm256_extracti128_si256(bytes, 1), keep >> 16, o);
     i += take;
     // A block cut short goes on from where it stopped; one that stops at once leaves that character to the
     // caller.
