@@ -2,8 +2,9 @@
 // Windows Latin1 and Shift_JIS both ways and for DOS Latin US to UTF-8 (the control-byte mend's
 // path), glibc iconv for JOHAB to UTF-8, both beside the double-byte decoders. The encodings of built-in
 // tables have no converter elsewhere: Mac Japanese and Mac Chinese Traditional run against ICU's Shift_JIS
-// and Big5 on the same bytes. memcpy of the same input beside them gives the bound; the double-byte
-// decoders run once more on the SSE2 baseline kernel.
+// and Big5 on the same bytes. The BM_Table_ group runs single-byte tables of several scripts both ways
+// against ICU and iconv. memcpy of the same input beside them gives the bound; the double-byte decoders run
+// once more on the SSE2 baseline kernel.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <malloc.h>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_util.h"
 #include "platform/TextEncoding.h"
@@ -214,6 +217,84 @@ void BM_GBKToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTe
 void BM_EucKRToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, GetTextEncoding(0x940), Encodings::UTF8(), EucKR()); }
 void BM_JohabToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x641), Encodings::UTF8(), Johab()); }
 void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Johab()); }
+
+// The single-byte table road both ways, on the corpus texts each table is made for: Tallowby (widest
+// kernel, and AVX2 and the SSE2 baseline forced), ICU, iconv (decoding) and memcpy of the input, in one run.
+struct SingleByte {
+  const char* name;
+  const TextEncoding* (*enc)();
+  const char* icu;
+  const char* iconv;
+  std::string (*text)();  // the UTF-8 text
+};
+
+const std::vector<SingleByte>& SingleByteCases() {
+  static const std::vector<SingleByte> cases{
+      {"Cp1252", [] { return Encodings::WindowsLatin1(); }, "ibm-5348_P100-1997", "CP1252", [] { return bench::MixedText({"en", "fr", "de"}); }},
+      {"Cp1250", [] { return Encodings::WindowsLatin2(); }, "ibm-5346_P100-1998", "CP1250", [] { return bench::MixedText({"pl", "cs"}); }},
+      {"Cp1251", [] { return Encodings::WindowsCyrillic(); }, "ibm-5347_P100-1998", "CP1251", [] { return bench::MixedText({"ru"}); }},
+      {"Cp1253", [] { return Encodings::WindowsGreek(); }, "ibm-5349_P100-1998", "CP1253", [] { return bench::MixedText({"el"}); }},
+      {"Koi8R", [] { return Encodings::KOI8_R(); }, "ibm-878_P100-1996", "KOI8-R", [] { return bench::MixedText({"ru"}); }},
+      {"Cp866", [] { return Encodings::DOSRussian(); }, "ibm-866_P100-1995", "CP866", [] { return bench::MixedText({"ru"}); }},
+      {"Cp437", [] { return Encodings::DOSLatinUS(); }, "ibm-437_P100-1995", "CP437", [] { return bench::MixedText({"en", "fr", "de"}); }},
+      {"MacRoman", [] { return Encodings::MacRoman(); }, "macos-0_2-10.2", "MACINTOSH", [] { return bench::MixedText({"en", "fr", "de"}); }},
+      {"MacCyrillic", [] { return Encodings::MacCyrillic(); }, "macos-7_3-10.2", "MAC-CYRILLIC", [] { return bench::MixedText({"ru"}); }},
+  };
+  return cases;
+}
+
+// The UTF-8 text of a case and the same in its encoding, made once.
+const std::string& SingleByteText(const SingleByte& c, bool utf8) {
+  static std::vector<std::pair<std::string, std::string>> texts(SingleByteCases().size());
+  auto& t = texts[static_cast<size_t>(&c - SingleByteCases().data())];
+  if (t.first.empty()) {
+    t.first = c.text();
+    t.second = Convert(Encodings::UTF8(), c.enc(), t.first);
+  }
+  return utf8 ? t.first : t.second;
+}
+
+void Timed(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
+
+void RegisterSingleByte() {
+  for (const SingleByte& c : SingleByteCases()) {
+    for (bool decode : {true, false}) {
+      std::string base = std::string("BM_Table_") + (decode ? c.name + std::string("ToUTF8") : "UTF8To" + std::string(c.name));
+      const SingleByte* cp = &c;
+      auto from = [cp, decode] { return decode ? cp->enc() : Encodings::UTF8(); };
+      auto to = [cp, decode] { return decode ? Encodings::UTF8() : cp->enc(); };
+      Timed(benchmark::RegisterBenchmark((base + "_Tallowby").c_str(), [=](benchmark::State& s) {
+        Tallowby(s, from(), to(), SingleByteText(*cp, !decode));
+      }));
+      // Narrower kernels forced, to show what the wider ones gain.
+      for (QuibbetKernel k : {QuibbetKernel::SSE2, QuibbetKernel::AVX2}) {
+        if (!QuibbetKernels::Runs(k)) continue;
+        Timed(benchmark::RegisterBenchmark((base + "_Tallowby_" + std::string(QuibbetKernels::Name(k))).c_str(),
+                                           [=](benchmark::State& s) {
+                                             QuibbetKernel own = QuibbetKernels::Active();
+                                             QuibbetKernels::Use(k);
+                                             Tallowby(s, from(), to(), SingleByteText(*cp, !decode));
+                                             QuibbetKernels::Use(own);
+                                           }));
+      }
+      Timed(benchmark::RegisterBenchmark((base + "_ICU").c_str(), [=](benchmark::State& s) {
+        Icu(s, decode ? cp->icu : "UTF-8", decode ? "UTF-8" : cp->icu, SingleByteText(*cp, !decode));
+      }));
+      // iconv stops at the first character its target lacks, so it runs the decoding way alone.
+      if (decode)
+        Timed(benchmark::RegisterBenchmark((base + "_iconv").c_str(), [=](benchmark::State& s) {
+          Iconv(s, cp->iconv, "UTF-8", SingleByteText(*cp, false));
+        }));
+      Timed(benchmark::RegisterBenchmark((base + "_memcpy").c_str(),
+                                   [=](benchmark::State& s) { Memcpy(s, SingleByteText(*cp, !decode)); }));
+    }
+  }
+}
+
+const bool kSingleByteRegistered = [] {
+  RegisterSingleByte();
+  return true;
+}();
 
 }  // namespace
 

@@ -84,20 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t replaced = 0;
   Check(wenc->ConvertBytes(wdec->ConvertBytes(text, &replaced), &replaced) == text);
   Check(replaced == 0);
-  // Every vector kernel decodes alike, with the same count of replacements.
+  // Every vector kernel converts alike both ways, the same bytes and the same count of replacements as
+  // the road without tables: the text as bytes of the table, and as UTF-8 (broken or not).
+  auto wplainDec = GetTableFreeTextConverter(w, Encodings::UTF8());
+  auto wplainEnc = GetTableFreeTextConverter(Encodings::UTF8(), w);
+  int64_t plainDecReplaced = 0, plainEncReplaced = 0;
+  const std::string plainDec = wplainDec->ConvertBytes(text, &plainDecReplaced);
+  const std::string plainEnc = wplainEnc->ConvertBytes(text, &plainEncReplaced);
   static const std::vector<QuibbetKernel> kernels = QuibbetKernels::Available();
   const QuibbetKernel own = QuibbetKernels::Active();
-  int64_t firstReplaced = 0;
-  std::string first;
   for (QuibbetKernel k : kernels) {
     QuibbetKernels::Use(k);
     int64_t r = 0;
-    std::string got = wdec->ConvertBytes(text, &r);
-    if (k == kernels.front()) {
-      first = got;
-      firstReplaced = r;
-    }
-    Check(got == first && r == firstReplaced);
+    Check(wdec->ConvertBytes(text, &r) == plainDec && r == plainDecReplaced);
+    r = 0;
+    Check(wenc->ConvertBytes(text, &r) == plainEnc && r == plainEncReplaced);
+    Check(wenc->ConvertBytes(plainDec, &r) == text && r == plainEncReplaced);
   }
   QuibbetKernels::Use(own);
 

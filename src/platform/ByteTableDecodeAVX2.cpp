@@ -126,6 +126,18 @@ const Keeping& TheKeeping() {
   return k;
 }
 
+// The bytes of b whose bit of keep (sixteen bits) is set, closed up at o (16 bytes of room); o moved past.
+inline void StoreKept(const Keeping& keeping, __m128i b, unsigned keep, char*& o) {
+  unsigned lo = keep & 0xFF, hi = (keep >> 8) & 0xFF;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                   _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[lo].data()))));
+  o += keeping.len[lo];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                   _mm_shuffle_epi8(_mm_srli_si128(b, 8),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[hi].data()))));
+  o += keeping.len[hi];
+}
+
 }  // namespace
 
 size_t EncodeLatinAVX2(const uint8_t* in, size_t n, char*& out) {
@@ -163,18 +175,93 @@ size_t EncodeLatinAVX2(const uint8_t* in, size_t n, char*& out) {
                                  _mm_and_si128(next, _mm_set1_epi8(0x3F)));
     __m128i isLead = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(static_cast<char>(0xC2)));
     __m128i bytes = _mm_blendv_epi8(v, value, isLead);
-    unsigned keep = ~cont & span;
-    unsigned lo = keep & 0xFF, hi = keep >> 8;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                     _mm_shuffle_epi8(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[lo].data()))));
-    o += keeping.len[lo];
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                     _mm_shuffle_epi8(_mm_srli_si128(bytes, 8),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeping.shuffle[hi].data()))));
-    o += keeping.len[hi];
+    StoreKept(keeping, bytes, ~cont & span, o);
     i += span == 0xFFFF ? 16 : 15;
   }
   out = o;
+  return i;
+}
+
+namespace {
+
+// Entry x of a table of 256 bytes, sixteen at a time by pshufb: x ^ (k << 4) saturated up by 0x70 keeps
+// its low four bits and sets bit 7 (a zero from pshufb) unless x lies in the k-th sixteen.
+template <int kChunks>
+inline __m256i Lookup(const uint8_t* table, __m256i x) {
+  __m256i r = _mm256_setzero_si256();
+#pragma GCC unroll 16
+  for (int k = 0; k < kChunks; ++k) {
+    __m256i part = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+    __m256i t = _mm256_adds_epu8(_mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(k << 4))), _mm256_set1_epi8(0x70));
+    r = _mm256_or_si256(r, _mm256_shuffle_epi8(part, t));
+  }
+  return r;
+}
+
+inline unsigned Mask(__m256i v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
+
+}  // namespace
+
+size_t EncodeWideAVX2(const WideEncode& wide, const uint8_t* in, size_t n, char*& out, int64_t& count) {
+  const Keeping& keeping = TheKeeping();
+  const __m256i slotLo = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wide.slotOf)));
+  const __m256i slotHi = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wide.slotOf + 16)));
+  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0)), c3f = _mm256_set1_epi8(0x3F);
+  const __m256i c80 = _mm256_set1_epi8(static_cast<char>(0x80)), ce0 = _mm256_set1_epi8(static_cast<char>(0xE0));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i substitute = _mm256_set1_epi8(static_cast<char>(wide.substitute));
+  const bool counts = wide.substitute != 0;
+  char* o = out;
+  int64_t reps = 0;
+  size_t i = 0;
+  // Thirty-two bytes at a time, the two bytes after them read too.
+  while (i + 34 <= n) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    unsigned high = Mask(v);
+    if (!high) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
+      o += 32;
+      i += 32;
+      continue;
+    }
+    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 1));
+    __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 2));
+    __m256i lead = _mm256_cmpeq_epi8(_mm256_and_si256(v, ce0), c0);
+    __m256i nextCont = _mm256_cmpeq_epi8(_mm256_and_si256(next, c0), c80);
+    unsigned cont = Mask(_mm256_cmpeq_epi8(_mm256_and_si256(v, c0), c80));
+    // The slot of each lead by its low five bits, 0xFF for a lead without one.
+    __m256i low4 = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+    __m256i slot = _mm256_blendv_epi8(_mm256_shuffle_epi8(slotLo, low4), _mm256_shuffle_epi8(slotHi, low4),
+                                      _mm256_slli_epi16(v, 3));
+    __m256i noSlot = _mm256_cmpeq_epi8(slot, _mm256_set1_epi8(-1));
+    __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(slot, 6), c0), _mm256_and_si256(next, c3f));
+    __m256i mapped = Lookup<16>(wide.part, index);
+    __m256i goodV = _mm256_andnot_si256(_mm256_or_si256(noSlot, _mm256_cmpeq_epi8(mapped, zero)),
+                                        _mm256_and_si256(lead, nextCont));
+    // E2 80 xx: U+2000-U+203F.
+    __m256i mappedP = Lookup<4>(wide.punctuation, _mm256_and_si256(after, c3f));
+    __m256i goodPV = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xE2))), _mm256_cmpeq_epi8(next, c80)),
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(mappedP, zero), _mm256_cmpeq_epi8(_mm256_and_si256(after, c0), c80)));
+    // A character that runs past the block is left for the next one.
+    unsigned good = Mask(goodV) & 0x7FFFFFFFu;
+    unsigned goodP = Mask(goodPV) & 0x3FFFFFFFu;
+    unsigned ok = ~high | good | ((good << 1) & cont) | goodP | (goodP << 1) | (goodP << 2);
+    unsigned bad = ~ok;
+    size_t take = bad ? static_cast<size_t>(__builtin_ctz(bad)) : 32;
+    unsigned within = take == 32 ? ~0u : (1u << take) - 1;
+    unsigned keep = (~high | good | goodP) & within;
+    __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(v, mapped, goodV), mappedP, goodPV);
+    if (counts) reps += __builtin_popcount(Mask(_mm256_cmpeq_epi8(bytes, substitute)) & (good | goodP) & within);
+    StoreKept(keeping, _mm256_castsi256_si128(bytes), keep & 0xFFFF, o);
+    StoreKept(keeping, _mm256_extracti128_si256(bytes, 1), keep >> 16, o);
+    i += take;
+    // A block cut short goes on from where it stopped; one that stops at once leaves that character to the
+    // caller.
+    if (!take) break;
+  }
+  out = o;
+  count += reps;
   return i;
 }
 
@@ -191,6 +278,7 @@ size_t EncodeLatinAVX2(const uint8_t* in, size_t n, char*& out) {
 namespace byte_table {
 size_t DecodeLatinAVX2(const uint64_t*, const uint8_t*, size_t, char*&, int64_t&) { return 0; }
 size_t EncodeLatinAVX2(const uint8_t*, size_t, char*&) { return 0; }
+size_t EncodeWideAVX2(const WideEncode&, const uint8_t*, size_t, char*&, int64_t&) { return 0; }
 }  // namespace byte_table
 
 #endif

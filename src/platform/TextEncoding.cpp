@@ -443,6 +443,7 @@ struct DecodeTable {
   size_t maxLowLen = 0;
   std::vector<uint64_t> byteEntries;  // without pairs and long steps: the steps as byte_table entries
   bool latinTail = false;             // bytes A0-FF are U+00A0-U+00FF, with no replacement
+  byte_table::WideDecode wide;        // with byteEntries and ASCII as itself
   std::unique_ptr<pair_table::Table> pairBlocks;  // with pairs: the flat table of the block decoder
 };
 
@@ -462,6 +463,10 @@ struct EncodeTable {
   std::function<size_t(const uint8_t*, const uint8_t*)> sequenceAt;
   std::vector<EncodeStep> aloneSteps;
   bool latinTail = false;  // ASCII and U+00A0-U+00FF are their own bytes, with nothing else to heed
+  // For an encoding of one byte a character: by code point, 0x100 | the byte of a step of one byte,
+  // 0x200 added where it counts a replacement, else 0 (byte_table::EncodeAppend).
+  std::vector<uint16_t> simple;
+  byte_table::WideEncode wide;
 };
 
 // The ICU road between an encoding and UTF-8 (or the encoding's built-in table), for building tables from
@@ -648,6 +653,8 @@ std::unique_ptr<DecodeTable> BuildDecodeTable(const TextEncoding* e) {
     uint32_t utf8 = (0xC0u | static_cast<uint32_t>(b >> 6)) | (0x80u | static_cast<uint32_t>(b & 0x3F)) << 8;
     if (s.isLong || s.len != 2 || s.reps || s.utf8 != utf8) t->latinTail = false;
   }
+  if (!t->byteEntries.empty() && t->asciiIdentity && t->asciiOther == 0x80)
+    t->wide = byte_table::MakeWideDecode(t->byteEntries.data());
   if (!t->pairs.empty()) {
     std::array<bool, 256> leads{};
     for (int b = 0; b < 256; ++b) leads[b] = t->pairIndex[b] >= 0;
@@ -720,6 +727,13 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
   for (uint32_t c = 0xA0; c < 0x100; ++c) {
     const EncodeStep& s = t->steps[c];
     if (s.len != 1 || s.bytes[0] != c || s.reps) t->latinTail = false;
+  }
+  if (!t->sequenceAt && std::all_of(t->steps.begin(), t->steps.end(), [](const EncodeStep& s) { return s.len <= 1; })) {
+    t->simple.assign(0x10000, 0);
+    for (size_t c = 0; c < 0x10000; ++c)
+      if (t->steps[c].len == 1 && t->steps[c].reps <= 1)
+        t->simple[c] = static_cast<uint16_t>(0x100 | t->steps[c].reps << 9 | t->steps[c].bytes[0]);
+    t->wide = byte_table::MakeWideEncode(t->simple.data(), t->asciiIdentity && t->asciiOther == 0x80);
   }
   return t;
 }
@@ -937,21 +951,15 @@ int64_t RunDecode(const DecodeTable& t, std::string_view in, std::string& out) {
 }
 
 int64_t RunByteDecode(const DecodeTable& t, std::string_view in, std::string& out) {
-  size_t high = CountHighBytes(in);
-  ReserveLarge(out, out.size() + (in.size() - high) * t.maxLowLen + high * t.maxHighLen);
-  Sink sink(out);
-  int64_t reps = 0;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
-  const uint8_t* end = p + in.size();
-  constexpr size_t kPiece = 4096;
-  while (p < end) {
-    size_t take = std::min(static_cast<size_t>(end - p), kPiece);
-    if (sink.Room() < byte_table::Room(take)) sink.Flush();
-    sink.Advance(byte_table::Decode(t.byteEntries.data(), t.asciiIdentity, t.asciiOther, t.latinTail, p, take,
-                                    sink.Here(), reps));
-    p += take;
+  // As in RunDecode: room for the longest result, address space that is never touched past the output, up
+  // to 256 MiB of text; beyond that, counted.
+  size_t room = in.size() * std::max(t.maxLowLen, t.maxHighLen);
+  if (in.size() > (size_t{256} << 20)) {
+    size_t high = CountHighBytes(in);
+    room = (in.size() - high) * t.maxLowLen + high * t.maxHighLen;
   }
-  return reps;
+  return byte_table::DecodeAppend(t.byteEntries.data(), t.asciiIdentity, t.asciiOther, t.latinTail, &t.wide, room,
+                                  reinterpret_cast<const uint8_t*>(in.data()), in.size(), out);
 }
 
 int64_t Decode(const DecodeTable& t, std::string_view in, std::string& out) {
@@ -979,22 +987,19 @@ size_t Utf8BmpLength(const uint8_t* p, const uint8_t* end, uint32_t& c) {
 // ill-formed byte on, the rest of the text does, so that ICU sees broken input whole, as on its own.
 int64_t Encode(const EncodeTable& t, std::string_view in, std::string& out,
                const std::function<int64_t(std::string_view, std::string&)>& road) {
-  // Two bytes at most for every one to three bytes of UTF-8.
-  ReserveLarge(out, out.size() + in.size() + CountHighBytes(in));
+  // Two bytes at most for every one to three bytes of UTF-8; one byte a character in a target of one
+  // byte a character, whose runs are written in place (byte_table::EncodeAppend).
+  ReserveLarge(out, out.size() + in.size() + (t.simple.empty() ? CountHighBytes(in) : 64));
   Sink sink(out);
   int64_t reps = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
   const uint8_t* end = p + in.size();
-  const bool latinKernel = t.latinTail && QuibbetKernels::Active() != QuibbetKernel::SSE2;
   while (p < end) {
-    if (latinKernel && end - p >= 64) {
-      size_t take = std::min(static_cast<size_t>(end - p), size_t{4096});
-      if (sink.Room() < take + 32) sink.Flush();
-      char* o = sink.Here();
-      size_t used = byte_table::EncodeLatinAVX2(p, take, o);
-      sink.Advance(static_cast<size_t>(o - sink.Here()));
-      p += used;
-      if (used) continue;
+    if (!t.simple.empty()) {
+      sink.Flush();
+      p += byte_table::EncodeAppend(t.simple.data(), t.asciiIdentity && t.asciiOther == 0x80, t.latinTail, &t.wide,
+                                    p, static_cast<size_t>(end - p), out, reps);
+      if (p == end) break;
     }
     if (t.asciiIdentity && *p < 0x80 && *p != t.asciiOther) {
       p = CopyAscii(p, end, sink, t.asciiOther);

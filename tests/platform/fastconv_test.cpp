@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "platform/LegacyTables.h"
 #include "platform/TextEncoding.h"
+#include "quibbet/QuibbetKernels.h"
 #include "support/LegacyText.h"
 
 namespace {
@@ -157,6 +159,121 @@ TEST_P(FastConv, EncodesEveryCharacterAndBrokenUtf8AsThePlatformDoes) {
     }
     ASSERT_EQ(Convert(*fast, text), Convert(*plain, text)) << "round " << round;
   }
+}
+
+// The bytes of an encoding that decode alone without a replacement, in two kinds: those that make two
+// bytes of UTF-8 (most letters of most tables) and the rest (three bytes, or one).
+struct ByteKinds {
+  std::vector<char> two, other, replaced;
+};
+
+ByteKinds KindsOf(TextConverter& plain) {
+  ByteKinds k;
+  for (int b = 0x80; b < 0x100; ++b) {
+    Converted c = Convert(plain, std::string(1, static_cast<char>(b)));
+    (c.replaced ? k.replaced : c.bytes.size() == 2 ? k.two : k.other).push_back(static_cast<char>(b));
+  }
+  return k;
+}
+
+// Runs check once on every kernel the processor has.
+template <class Check>
+void OnEveryKernel(Check check) {
+  const QuibbetKernel own = QuibbetKernels::Active();
+  for (QuibbetKernel k : QuibbetKernels::Available()) {
+    ASSERT_TRUE(QuibbetKernels::Use(k));
+    SCOPED_TRACE(std::string(QuibbetKernels::Name(k)));
+    check();
+  }
+  QuibbetKernels::Use(own);
+}
+
+// Text as the table's own script gives it (ASCII words and letters of two bytes of UTF-8), with one odd
+// byte put at every place in turn, across the vector blocks: one of three bytes of UTF-8, one the table
+// replaces, NUL, a byte of one.
+TEST_P(FastConv, DecodesAnOddByteAtEveryPlaceOnEveryKernel) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(e, Encodings::UTF8());
+  auto plain = GetTableFreeTextConverter(e, Encodings::UTF8());
+  ASSERT_TRUE(fast && plain);
+  ByteKinds kinds = KindsOf(*plain);
+  std::mt19937 rng(e->base + 3);
+  std::string base;
+  while (base.size() < 200) {
+    uint32_t r = rng();
+    if (r % 3 == 0 && !kinds.two.empty()) base += kinds.two[(r >> 8) % kinds.two.size()];
+    else base += static_cast<char>(r % 7 == 0 ? ' ' : 'a' + (r >> 8) % 26);
+  }
+  std::vector<char> odd = {'\0'};
+  for (const std::vector<char>* v : {&kinds.other, &kinds.replaced})
+    if (!v->empty()) odd.push_back((*v)[rng() % v->size()]);
+  OnEveryKernel([&] {
+    ASSERT_EQ(Convert(*fast, base), Convert(*plain, base));
+    for (char b : odd) {
+      for (size_t at = 0; at < base.size(); ++at) {
+        std::string text = base;
+        text[at] = b;
+        ASSERT_EQ(Convert(*fast, text), Convert(*plain, text)) << "byte " << HexOf(std::string(1, b)) << " at " << at;
+      }
+    }
+  });
+}
+
+// The other way: ASCII words and the letters that the table holds, with one odd piece put at every place
+// in turn: a character of three bytes the table holds, one it lacks, one beyond the BMP, a cut sequence, a
+// stray continuation byte, a character of two bytes whose lead the vector kernel does not look up.
+TEST_P(FastConv, EncodesAnOddCharacterAtEveryPlaceOnEveryKernel) {
+  const TextEncoding* e = GetParam();
+  auto fast = GetTextConverter(Encodings::UTF8(), e);
+  auto plain = GetTableFreeTextConverter(Encodings::UTF8(), e);
+  auto plainDec = GetTableFreeTextConverter(e, Encodings::UTF8());
+  ASSERT_TRUE(fast && plain && plainDec);
+  ByteKinds kinds = KindsOf(*plainDec);
+  std::vector<std::string> letters, three;
+  for (char b : kinds.two) letters.push_back(Convert(*plainDec, std::string(1, b)).bytes);
+  for (char b : kinds.other) {
+    std::string u = Convert(*plainDec, std::string(1, b)).bytes;
+    if (u.size() == 3) three.push_back(u);
+  }
+  std::mt19937 rng(e->base + 4);
+  std::vector<std::string> base;  // characters
+  size_t bytes = 0;
+  while (bytes < 300) {
+    uint32_t r = rng();
+    std::string c = r % 3 == 0 && !letters.empty() ? letters[(r >> 8) % letters.size()]
+                                                   : std::string(1, r % 7 == 0 ? ' ' : static_cast<char>('a' + (r >> 8) % 26));
+    bytes += c.size();
+    base.push_back(c);
+  }
+  std::vector<std::string> odd = {"\xE4\xB8\x80", "\xF0\x9F\x98\x80", "\xC3", "\xA9", "\xD5\xA1", "\xC0\xAF"};
+  if (!three.empty()) odd.push_back(three[rng() % three.size()]);
+  // A character the table replaces that shares its lead with a letter, and a replaced punctuation mark.
+  auto replaced = [&](uint32_t from, uint32_t to, auto fits) {
+    for (uint32_t c = from; c < to; ++c)
+      if (std::string u = Utf8Of(c); fits(u) && Convert(*plain, u).replaced) {
+        odd.push_back(u);
+        return;
+      }
+  };
+  replaced(0x80, 0x800, [&](const std::string& u) {
+    return std::any_of(letters.begin(), letters.end(), [&](const std::string& l) { return l[0] == u[0]; });
+  });
+  replaced(0x2000, 0x2040, [](const std::string&) { return true; });
+  auto join = [&](size_t at, const std::string& piece) {
+    std::string t;
+    for (size_t i = 0; i < base.size(); ++i) t += i == at ? piece : base[i];
+    return t;
+  };
+  OnEveryKernel([&] {
+    std::string whole = join(base.size(), "");
+    ASSERT_EQ(Convert(*fast, whole), Convert(*plain, whole));
+    for (const std::string& piece : odd) {
+      for (size_t at = 0; at < base.size(); ++at) {
+        std::string text = join(at, piece);
+        ASSERT_EQ(Convert(*fast, text), Convert(*plain, text)) << HexOf(piece) << " at character " << at;
+      }
+    }
+  });
 }
 
 // The two-byte characters of the encoding: pairs whose first byte alone is no character.
