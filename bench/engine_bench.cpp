@@ -1,7 +1,8 @@
 // BetterConverter::Convert against ICU's ucnv_convertEx and glibc iconv doing the same conversion on the
 // same input: Windows Latin1, Shift_JIS and UTF-16LE to UTF-8, and UTF-8 to UTF-16LE with CR LF line
 // endings and a byte-order mark (the peers do the line endings and the mark in a pass of their own),
-// the last on a mix of texts and on each corpus text alone beside memcpy.
+// the last on a mix of texts and on each corpus text alone beside memcpy; and UTF-8 to the same entry,
+// where the whole work is the check of the text, beside ICU's UTF-8 to UTF-8 and memcpy.
 //
 // For Tallowby the counter peak_per_io is the most memory the conversion held at once (the input
 // included) divided by input plus output bytes.
@@ -299,6 +300,17 @@ void BM_UTF8ToUTF16LE_CRLF_BOM_iconv(benchmark::State& state) {
   RunPeer(state, p, Utf8Text(), 3, true);
 }
 
+// Nothing to convert: the text is only checked, so the bound is a pass over memory.
+void BM_UTF8ToUTF8_Tallowby(benchmark::State& state) {
+  FillRegistry();
+  RunTallowby(state, Utf8Text(), BES::UTF8(), BES::UTF8(), 0, 0);
+}
+void BM_UTF8ToUTF8_ICU(benchmark::State& state) {
+  IcuPair p("UTF-8", "UTF-8");
+  RunPeer(state, p, Utf8Text(), 1, false);
+}
+void BM_UTF8ToUTF8_memcpy(benchmark::State& state) { RunMemcpy(state, Utf8Text()); }
+
 // The same pipeline on each corpus text alone, beside the peers and a copy of the same input; one
 // text is held at a time.
 const char* const kPipelineTexts[] = {"en", "fr", "de", "ru", "ja", "zh", "emoji"};
@@ -348,6 +360,9 @@ BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_Tallowby)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_Tallowby_sse2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UTF8ToUTF16LE_CRLF_BOM_iconv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToUTF8_Tallowby)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToUTF8_ICU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UTF8ToUTF8_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PipelineByText_Tallowby)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PipelineByText_ICU)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PipelineByText_iconv)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -81,7 +81,8 @@ void BetterConverter::Convert(BetterConvResult& result) const {
   result.Replacements = 0;
   PreProcess(result);
   bool marked = ConvertSub(result);
-  if (!marked) PostProcess(result);
+  // A failed text stays empty: a mark alone would be data a caller could write.
+  if (!marked && !result.HasError()) PostProcess(result);
   result.Encodingg = pTo;
 }
 
@@ -119,7 +120,8 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
   bool* mark = (pTo->IsUTF() && PostProcessType == 1) ? &marked : nullptr;
 
   if (PostProcessType <= 1 && LineProcessType <= 0 && pFrom->IsUTF() && pTo->IsUTF()) {
-    UTFConv(result, pFrom.get(), pTo.get(), false, mark);
+    // One entry on both sides converts nothing, but its text is checked as on the way to any other form.
+    UTFConv(result, pFrom.get(), pTo.get(), true, mark);
     return marked;
   }
 
@@ -159,7 +161,8 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
   if (pTo->IsCustom())
     UTF8ToCustom(result, *pTo);
   else if (pTo->IsUTF())
-    UTFConv(result, utf8, pTo.get(), false, mark, ending);
+    // A script passes the bytes it does not map through as they are: only its text is checked here.
+    UTFConv(result, utf8, pTo.get(), pFrom->IsCustom(), mark, ending);
   else
     TEConv(result, Encodings::UTF8(), pTo->InternalEnc());
   // With the mark in front the text is never empty; a text that came out empty is still a failure.

@@ -18,7 +18,8 @@ class BetterConverter {
   // Either may be nullptr; the three kinds start at 0.
   explicit BetterConverter(BetterEncodingPtr from = nullptr, BetterEncodingPtr to = nullptr);
 
-  // Runs the pipeline on result.Data in place. pFrom and pTo must be set (CanConvert() true).
+  // Runs the pipeline on result.Data in place. pFrom and pTo must be set (CanConvert() true). After a
+  // failure (HasError) Data is empty.
   void Convert(BetterConvResult& result) const;
 
   // Both entries are set and both can be converted.

@@ -275,3 +275,28 @@ TEST_F(Convert, WindowsLatin1ToUTF8) {
   EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_UTF-8/a.txt"), "caf\xC3\xA9 \xE2\x82\xAC\n");
   EXPECT_TRUE(Logged().empty());
 }
+
+// Same form on both sides: text that is not in the source's form fails as it would on its way to any other
+// form; nothing is written or moved for it, and the valid file beside it is converted.
+class SameFormRun : public BatchFixture, public ::testing::TestWithParam<bool> {};
+
+TEST_P(SameFormRun, TextNotInTheFormIsLoggedAndNothingIsWrittenForIt) {
+  const std::string sjis = "\x82\xA0\x82\xA2\n";  // "あい" in Shift_JIS
+  std::string bad = Put("bad.txt", sjis);
+  std::string good = Put("good.txt", "a\r\n");
+  ListAll({bad, good});
+  files.MoveOriginals = GetParam();
+  const std::string folder = GetParam() ? "Tallowby_Originals" : "Tallowby_UTF-8";
+  auto c = MakeConverter("UTF-8", "UTF-8");
+  files.ConvertAll(*c, Step());
+  // Something logged: the run ends with the feedback window, not its success summary.
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0], "Can't convert file: " + bad +
+                             "\nThe text is not valid UTF-8: there is bad data at byte position 1.");
+  EXPECT_EQ(TempFolder::Read(bad), sjis);
+  EXPECT_FALSE(TempFolder::Exists(tmp / (folder + "/bad.txt")));
+  EXPECT_EQ(TempFolder::Read(GetParam() ? good : tmp / (folder + "/good.txt")), "a\r\n");
+  EXPECT_EQ(steps, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(SideFolderAndMove, SameFormRun, ::testing::Bool());

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"utf32_mark_to_utf16_mark", "UTF-32", "UTF-16-LE", 0, 0, 1, B("\0\0\xFE\xFF\0\0\0a"), B("\xFF\xFE" "a\0"), "", 0},
         Row{"same_form_with_mark", "UTF-16", "UTF-16", 0, 0, 1, B("\0a"), B("\xFE\xFF\0a"), "", 0},
         Row{"empty_between_forms_with_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, "", "\xEF\xBB\xBF", "", 0},
-        Row{"bad_utf8_after_mark_with_mark", "UTF-8", "UTF-16", 0, 0, 1, B("\xEF\xBB\xBF" "a\xC3"), "\xFE\xFF",
+        Row{"bad_utf8_after_mark_with_mark", "UTF-8", "UTF-16", 0, 0, 1, B("\xEF\xBB\xBF" "a\xC3"), "",
             "The text is not valid UTF-8: there is bad data at byte position 5.", 0},
         // Only a mark of the source's own width is a mark; any other start is text and is checked.
         Row{"utf8_source_with_utf16_mark_is_invalid", "UTF-8", "UTF-16-LE", 0, 0, 0, "\xFF\xFE" "A", "",
@@ -125,9 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
             "The text is not valid UTF-32-LE: there is bad data at byte position 1.", 0},
         Row{"utf8_second_mark_is_text", "UTF-8", "UTF-16-LE", 0, 0, 0, "\xEF\xBB\xBF\xEF\xBB\xBF" "a",
             B("\xFF\xFE" "a\0"), "", 0},
-        // The mark is still put in front after a failure.
-        Row{"bad_text_leaves_only_the_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, B("a\0b"), "\xEF\xBB\xBF",
-            "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0}),
+        // A failed text gets no mark either: a caller could write whatever Data holds.
+        Row{"bad_text_leaves_no_mark", "UTF-16-LE", "UTF-8", 0, 0, 1, B("a\0b"), "",
+            "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0},
+        Row{"utf8_source_with_utf16_mark_with_mark", "UTF-8", "UTF-16-LE", 0, 0, 1, "\xFF\xFE" "A", "",
+            "The text is not valid UTF-8: there is bad data at byte position 1.", 0}),
     [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
 
 // The full road through UTF-8.
@@ -176,12 +178,66 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"empty_platform_source", "latin1", "UTF-8", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
         Row{"empty_utf8_source", "UTF-8", "cp1252", 0, 0, 0, "", "", "Conversion to UTF-8 failed", 0},
         Row{"only_a_mark_after_utf16", "UTF-16-LE", "UTF-8", 0, 2, 0, "\xFF\xFE", "", "Conversion to UTF-8 failed", 0},
-        Row{"nothing_left_for_target", "UTF-8", "UTF-16", 0, 2, 1, "\xEF\xBB\xBF", "\xFE\xFF",
+        Row{"nothing_left_for_target", "UTF-8", "UTF-16", 0, 2, 1, "\xEF\xBB\xBF", "",
             "Conversion from UTF-8 failed", 0},
+        // No failure leaves the mark behind: nothing after pre-processing, nothing from the source.
+        Row{"nothing_decoded_with_mark", "latin1", "UTF-8", 2, 0, 1, "!!!", "", "Conversion to UTF-8 failed", 0},
+        Row{"empty_platform_source_with_mark", "cp1252", "UTF-32-LE", 0, 3, 1, "", "",
+            "Conversion to UTF-8 failed", 0},
+        Row{"bad_utf16_with_lines_and_mark", "UTF-16-LE", "UTF-32", 0, 2, 1, B("a\0\xDC"), "",
+            "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0},
         Row{"bad_utf8_to_platform", "UTF-8", "latin1", 0, 0, 0, "a\xFF", "", kBadUTF8At2, 0},
         Row{"bad_utf8_same_entry_with_lines", "UTF-8", "UTF-8", 0, 2, 0, "a\xFF\r\n", "", kBadUTF8At2, 0},
         Row{"bad_utf16_to_platform", "UTF-16", "latin1", 0, 0, 2, B("\xDC\0"), "",
             "The text is not valid UTF-16: there is bad data at byte position 1.", 0}),
+    [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
+
+const char kBadUTF8At1[] = "The text is not valid UTF-8: there is bad data at byte position 1.";
+
+// Every UTF form to itself is checked as a conversion between two forms is, on both roads.
+INSTANTIATE_TEST_SUITE_P(
+    SameForm, Conversions,
+    testing::Values(
+        // Valid text keeps its bytes and its mark; a line or mark choice changes only those.
+        Row{"utf16be_keeps_mark_and_pair", "UTF-16", "UTF-16", 0, 0, 0, B("\xFE\xFF\0a\xD8\x3D\xDE\0"),
+            B("\xFE\xFF\0a\xD8\x3D\xDE\0"), "", 0},
+        Row{"utf16le_keeps_mark", "UTF-16-LE", "UTF-16-LE", 0, 0, 0, B("\xFF\xFE" "a\0\xE9\0"),
+            B("\xFF\xFE" "a\0\xE9\0"), "", 0},
+        Row{"utf32be_keeps_bytes", "UTF-32", "UTF-32", 0, 0, 0, B("\0\0\0a\0\x01\xF6\0"),
+            B("\0\0\0a\0\x01\xF6\0"), "", 0},
+        Row{"utf32le_keeps_mark", "UTF-32-LE", "UTF-32-LE", 0, 0, 0, B("\xFF\xFE\0\0" "a\0\0\0"),
+            B("\xFF\xFE\0\0" "a\0\0\0"), "", 0},
+        Row{"utf8_gets_mark", "UTF-8", "UTF-8", 0, 0, 1, "a\xC3\xA9", "\xEF\xBB\xBF" "a\xC3\xA9", "", 0},
+        Row{"utf16le_gets_mark", "UTF-16-LE", "UTF-16-LE", 0, 0, 1, B("a\0"), B("\xFF\xFE" "a\0"), "", 0},
+        Row{"utf32le_gets_mark", "UTF-32-LE", "UTF-32-LE", 0, 0, 1, B("a\0\0\0"), B("\xFF\xFE\0\0" "a\0\0\0"),
+            "", 0},
+        Row{"utf8_crlf_and_mark", "UTF-8", "UTF-8", 0, 3, 1, "a\nb\r", "\xEF\xBB\xBF" "a\r\nb\r\n", "", 0},
+        Row{"utf16le_lf", "UTF-16-LE", "UTF-16-LE", 0, 2, 0, B("a\0\r\0\n\0b\0\r\0"), B("a\0\n\0b\0\n\0"), "", 0},
+        // Through UTF-8 the source's mark goes and the target writes its own.
+        Row{"utf16be_cr_and_mark", "UTF-16", "UTF-16", 0, 1, 1, B("\xFE\xFF\0a\0\n"), B("\xFE\xFF\0a\0\r"), "", 0},
+        Row{"utf32be_crlf", "UTF-32", "UTF-32", 0, 3, 0, B("\0\0\0\n"), B("\0\0\0\r\0\0\0\n"), "", 0},
+        // Text that is not in the form fails as it would on its way to another form, and leaves no data.
+        Row{"utf8_broken", "UTF-8", "UTF-8", 0, 0, 0, "a\xFF", "", kBadUTF8At2, 0},
+        Row{"utf8_given_shift_jis", "UTF-8", "UTF-8", 0, 0, 0, "\x82\xA0" "a", "", kBadUTF8At1, 0},
+        Row{"utf8_given_utf16le_with_mark", "UTF-8", "UTF-8", 0, 0, 0, B("\xFF\xFE" "a\0"), "", kBadUTF8At1, 0},
+        Row{"utf8_cut_after_mark_with_mark", "UTF-8", "UTF-8", 0, 0, 1, B("\xEF\xBB\xBF" "a\xC3"), "",
+            "The text is not valid UTF-8: there is bad data at byte position 5.", 0},
+        Row{"utf8_overlong_with_lines_and_mark", "UTF-8", "UTF-8", 0, 2, 1, "a\r\n\xC0\x80", "",
+            "The text is not valid UTF-8: there is bad data at byte position 4.", 0},
+        Row{"utf16le_cut_unit", "UTF-16-LE", "UTF-16-LE", 0, 0, 0, B("a\0b"), "",
+            "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0},
+        Row{"utf16be_unpaired_surrogate", "UTF-16", "UTF-16", 0, 0, 0, B("\0a\xD8\0\0b"), "",
+            "The text is not valid UTF-16: there is bad data at byte position 3.", 0},
+        Row{"utf16le_lone_low_half_after_mark_with_mark", "UTF-16-LE", "UTF-16-LE", 0, 0, 1, B("\xFF\xFE\0\xDC"), "",
+            "The text is not valid UTF-16-LE: there is bad data at byte position 3.", 0},
+        Row{"utf16le_lone_low_half_with_lines", "UTF-16-LE", "UTF-16-LE", 0, 2, 0, B("a\0\r\0\0\xDC"), "",
+            "The text is not valid UTF-16-LE: there is bad data at byte position 5.", 0},
+        Row{"utf32be_above_unicode", "UTF-32", "UTF-32", 0, 0, 0, B("\0\0\0a\0\x11\0\0"), "",
+            "The text is not valid UTF-32: there is bad data at byte position 5.", 0},
+        Row{"utf32le_surrogate_with_mark", "UTF-32-LE", "UTF-32-LE", 0, 0, 1, B("\0\xD8\0\0"), "",
+            "The text is not valid UTF-32-LE: there is bad data at byte position 1.", 0},
+        Row{"utf32le_cut_unit", "UTF-32-LE", "UTF-32-LE", 0, 0, 0, B("a\0\0\0b\0"), "",
+            "The text is not valid UTF-32-LE: there is bad data at byte position 5.", 0}),
     [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
 
 TEST_F(Pipeline, DefaultBytesOnBothRoads) {
@@ -274,6 +330,33 @@ TEST_F(Pipeline, XMLEntitiesAsSourceAndTarget) {
   BetterConverter(E("UTF-16"), xml).Convert(result);
   EXPECT_EQ(result.Data.Bytes(), "&#xE9;&#x3C;");
   EXPECT_EQ(result.Encodingg, xml);
+}
+
+// A script passes bytes it does not map through unchanged; broken UTF-8 from it fails for UTF-8 as it does
+// for the other forms, and no failure leaves the mark behind.
+TEST_F(Pipeline, XMLEntitiesSourceIsCheckedForEveryUTFTarget) {
+  auto script = std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities"));
+  auto xml = std::make_shared<BetterEncoding>(std::static_pointer_cast<TextEncodeByScript>(script));
+  for (const char* target : {"UTF-8", "UTF-16", "UTF-32-LE"}) {
+    for (int32_t post : {0, 1}) {
+      for (int32_t line : {0, 2}) {
+        BetterConverter c(xml, E(target));
+        c.PostProcessType = post;
+        c.LineProcessType = line;
+        BetterConvResult result;
+        result.Data = String(std::string("&#xE9;\xFF" "a"));
+        c.Convert(result);
+        EXPECT_EQ(result.ErrMsg.ToUTF8(), "The text is not valid UTF-8: there is bad data at byte position 3.")
+            << c.Name().ToUTF8();
+        EXPECT_EQ(HexOf(result.Data.Bytes()), "") << c.Name().ToUTF8();
+        result.Data = String();
+        result.ErrMsg = String();
+        c.Convert(result);
+        EXPECT_EQ(result.ErrMsg.ToUTF8(), "Conversion to UTF-8 failed") << c.Name().ToUTF8();
+        EXPECT_EQ(HexOf(result.Data.Bytes()), "") << c.Name().ToUTF8();
+      }
+    }
+  }
 }
 
 TEST_F(Pipeline, AutomaticSourceSettlesOnTheTextsForm) {

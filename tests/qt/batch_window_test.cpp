@@ -51,10 +51,11 @@ QMimeData* DropOf(const std::vector<std::string>& paths) {
   return data;
 }
 
-// Answers the settings window of the next Convert: the target chosen by name, then OK; nullptr target
-// name: Cancel. `shown` receives the window's title, or stays empty when it never came up.
-void AnswerSettings(const char* target, QString* shown) {
-  QTimer::singleShot(0, [target, shown] {
+// Answers the settings window of the next Convert: the target (and the source, when given) chosen by name,
+// then OK; nullptr target name: Cancel. `shown` receives the window's title, or stays empty when it never
+// came up.
+void AnswerSettings(const char* target, QString* shown, const char* source = nullptr) {
+  QTimer::singleShot(0, [target, shown, source] {
     WinSettings* s = WinSettings::Shared();
     if (!s->isVisible()) return;
     *shown = s->windowTitle();
@@ -62,6 +63,7 @@ void AnswerSettings(const char* target, QString* shown) {
       s->pbCancel->click();
       return;
     }
+    if (source != nullptr) s->cbFrom->setCurrentIndex(BetterEncodingStuff::IndexOf(String(source)));
     s->cbTo->setCurrentIndex(BetterEncodingStuff::IndexOf(String(target)));
     s->pbOK->click();
   });
@@ -456,6 +458,26 @@ class BatchWindowTest : public QObject {
     QVERIFY(rec.boxes.empty());
     QVERIFY(WinErrList::Shared()->isVisible());
     QVERIFY(PaneText().startsWith(QString::fromStdString("Can't convert file: " + b + "\n")));
+  }
+
+  void SameFormOverTextNotInItShowsTheFeedbackNotTheSummary() {
+    TempFolder tmp;
+    std::string a = Put(tmp, "a.txt", "one\n");
+    std::string b = Put(tmp, "b.txt", "\x82\xA0\n");  // Shift_JIS
+    WinFiles* w = Fresh();
+    w->pmMoveType->setCurrentIndex(1);
+    w->StartGetMultiFiles(std::vector<FolderItem>{FolderItem(a), FolderItem(b)});
+    BoxRecorder rec;
+    QString title;
+    AnswerSettings("UTF-8", &title, "UTF-8");
+    w->Convert();
+    QVERIFY(title.contains("a.txt"));
+    QCOMPARE(TempFolder::Read(tmp / "Tallowby_UTF-8/a.txt"), std::string("one\n"));
+    QVERIFY(!TempFolder::Exists(tmp / "Tallowby_UTF-8/b.txt"));
+    QVERIFY(rec.boxes.empty());
+    QVERIFY(WinErrList::Shared()->isVisible());
+    QCOMPARE(PaneText(), QString::fromStdString("Can't convert file: " + b +
+                                                "\nThe text is not valid UTF-8: there is bad data at byte position 1."));
   }
 
   void CancelledSettingsConvertNothing() {

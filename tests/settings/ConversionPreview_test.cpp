@@ -73,15 +73,19 @@ TEST_F(Registry, PartialPreviewGetsTheMarkerInTheTargetsOwnForm) {
   EXPECT_EQ(data.Data.Encoding(), Encodings::UTF8());
 }
 
+// UTF-8 on both sides included: its text is checked as on the way to any other form.
 TEST_F(Registry, FailedConversionSaysSoAndAReusedRecordStartsAfresh) {
   const QuibbetByteMap map = ConversionPreview::MakeRemoveLowBytes();
-  BetterConverter c(BetterEncodingStuff::UTF8(), BetterEncodingStuff::Get(16, false));
-  BetterConvResult data;
-  EXPECT_FALSE(ConversionPreview::Make(c, String(std::string("ok\xC3(")), false, true, map, data));
-  EXPECT_TRUE(data.HasError());
-  EXPECT_TRUE(ConversionPreview::Make(c, String("ok"), false, true, map, data));
-  EXPECT_FALSE(data.HasError());
-  EXPECT_EQ(data.Data.Bytes(), "ok");
+  for (BetterEncodingPtr target : {BetterEncodingStuff::Get(16, false), BetterEncodingStuff::UTF8()}) {
+    BetterConverter c(BetterEncodingStuff::UTF8(), target);
+    BetterConvResult data;
+    EXPECT_FALSE(ConversionPreview::Make(c, String(std::string("ok\xC3(")), false, true, map, data));
+    EXPECT_EQ(data.ErrMsg.ToUTF8(), "The text is not valid UTF-8: there is bad data at byte position 3.");
+    EXPECT_TRUE(data.Data.IsEmpty());
+    EXPECT_TRUE(ConversionPreview::Make(c, String("ok"), false, true, map, data));
+    EXPECT_FALSE(data.HasError());
+    EXPECT_EQ(data.Data.Bytes(), "ok");
+  }
 }
 
 TEST(CountUTF8Characters, MatchesACountOfLeadBytes) {
