@@ -144,30 +144,26 @@ std::optional<String> Data(const FolderItem& f, int64_t count, std::string* whyN
   return String(std::move(bytes), Encodings::UTF8());
 }
 
-bool Data(const FolderItem& f, std::string_view fileType, const String& text, std::string* whyNot) {
-  std::string target = f.Path();
-  if (f.IsSymlink()) {
-    char* resolved = ::realpath(target.c_str(), nullptr);
-    if (!resolved) return FailErrno(whyNot, errno);
-    target = resolved;
-    std::free(resolved);
-  }
-  const size_t slash = target.find_last_of('/');
-  const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+namespace {
 
+// The safe write of the entry `name` in the open folder: nothing here follows a link, so an entry of
+// that name that is a link is replaced, and a new file never takes a link's target's permission bits.
+bool WriteAt(int folder, const std::string& name, const String& text, std::string* whyNot) {
   struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
+  bool exists = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && S_ISDIR(st.st_mode)) return FailErrno(whyNot, EISDIR);
+  if (exists && S_ISLNK(st.st_mode)) exists = false;
   if (exists && !S_ISREG(st.st_mode)) return Fail(whyNot, "Not a regular file");
 
   // Seeded once per thread: setting up the random device and the generator's state for every file cost
   // more than writing a small file.
   thread_local std::mt19937 rng(std::random_device{}());
-  std::string tempPath;
+  std::string tempName;
   int raw = -1;
   for (int attempt = 0; attempt < 200 && raw < 0; ++attempt) {
-    tempPath = JoinTo(folder, TempName(attempt, rng));
-    raw = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+    tempName = TempName(attempt, rng);
+    raw = ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   exists ? 0600 : 0666);
     if (raw < 0 && errno != EEXIST) return FailErrno(whyNot, errno);
   }
   if (raw < 0) return FailErrno(whyNot, EEXIST);
@@ -175,7 +171,7 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
 
   auto abandon = [&](int err) {
     fd.Close();
-    ::unlink(tempPath.c_str());
+    ::unlinkat(folder, tempName.c_str(), 0);
     return FailErrno(whyNot, err);
   };
   if (!WriteAll(fd.get(), text.View())) return abandon(errno);
@@ -188,21 +184,47 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
   if (::fsync(fd.get()) != 0) return abandon(errno);
   if (fd.Close() != 0) {
     int err = errno;
-    ::unlink(tempPath.c_str());
+    ::unlinkat(folder, tempName.c_str(), 0);
     return FailErrno(whyNot, err);
   }
-  if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+  if (::renameat(folder, tempName.c_str(), folder, name.c_str()) != 0) {
     int err = errno;
-    ::unlink(tempPath.c_str());
+    ::unlinkat(folder, tempName.c_str(), 0);
     return FailErrno(whyNot, err);
   }
   // Make the rename itself durable; a failure here no longer endangers the data.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  ::fsync(folder);
   return true;
+}
+
+bool WriteIn(const std::string& folder, int extraFlags, const std::string& name, const String& text,
+             std::string* whyNot) {
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags));
+  if (dir.get() < 0) return FailErrno(whyNot, errno);
+  return WriteAt(dir.get(), name, text, whyNot);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool Data(const FolderItem& f, std::string_view fileType, const String& text, std::string* whyNot) {
+  std::string target = f.Path();
+  if (f.IsSymlink()) {
+    char* resolved = ::realpath(target.c_str(), nullptr);
+    if (!resolved) return FailErrno(whyNot, errno);
+    target = resolved;
+    std::free(resolved);
+  }
+  return WriteIn(FolderOf(target), 0, target.substr(target.find_last_of('/') + 1), text, whyNot);
+}
+
+bool DataNoFollow(const FolderItem& f, std::string_view fileType, const String& text, std::string* whyNot) {
+  if (f.IsRoot()) return FailErrno(whyNot, EISDIR);
+  return WriteIn(FolderOf(f.Path()), O_NOFOLLOW, f.NameBytes(), text, whyNot);
 }
 
 // ---- Paths ----

@@ -179,16 +179,24 @@ bool FolderItem::Delete() const {
   return true;
 }
 
-bool FolderItem::MoveTo(const FolderItem& folder, std::string_view newName) const {
-  FolderItem dest = folder.Child(newName.empty() ? std::string_view(NameBytes()) : newName);
-  // renameat2 with RENAME_NOREPLACE refuses to replace; link+unlink stands in where it is missing.
-  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, dest.path_.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool FolderItem::MoveTo(const FolderItem& folder, std::string_view newName, FolderLink link) const {
+  const std::string name(newName.empty() ? std::string_view(NameBytes()) : newName);
+  // Into the folder as opened, so that a link put in its place meanwhile is not followed either.
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (link == FolderLink::Refuse ? O_NOFOLLOW : 0);
+  const int dir = ::open(folder.path_.c_str(), flags);
+  if (dir < 0) return Fail(errno);
+  auto done = [&](int err) {
+    ::close(dir);
+    return err == 0 ? true : Fail(err);
+  };
+  // renameat2 with RENAME_NOREPLACE refuses to replace; a check before a plain rename stands in where
+  // it is missing.
+  if (::renameat2(AT_FDCWD, path_.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return done(0);
   int err = errno;
-  if (err != EINVAL && err != ENOSYS) return Fail(err);
+  if (err != EINVAL && err != ENOSYS) return done(err);
   struct stat st;
-  if (Lstat(dest.path_, st)) return Fail(EEXIST);
-  if (::rename(path_.c_str(), dest.path_.c_str()) != 0) return Fail(errno);
-  return true;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return done(EEXIST);
+  return done(::renameat(AT_FDCWD, path_.c_str(), dir, name.c_str()) == 0 ? 0 : errno);
 }
 
 namespace SpecialFolder {

@@ -46,8 +46,9 @@ class FolderItem {
   // Removes the entry itself: a file, a link (never what it points to) or an empty folder.
   bool Delete() const;
   // Moves the item into the folder under its own name or the given one, in one step; never replaces
-  // an existing entry.
-  bool MoveTo(const FolderItem& folder, std::string_view newName = {}) const;
+  // an existing entry. With FolderLink::Refuse the folder must not itself be a symbolic link.
+  enum class FolderLink { Follow, Refuse };
+  bool MoveTo(const FolderItem& folder, std::string_view newName = {}, FolderLink link = FolderLink::Follow) const;
 
   // errno text of the last failed operation on this item (shared by copies made after it).
   const std::string& LastError() const { return *lastError_; }

@@ -136,6 +136,26 @@ TEST(FolderItem, CreateDeleteAndMove) {
   EXPECT_FALSE(dir.Exists());
 }
 
+TEST(FolderItem, MoveIntoALinkedFolderOnlyWhenLinksAreFollowed) {
+  TempFolder t;
+  t.Folder("real");
+  ASSERT_EQ(::symlink((t / "real").c_str(), (t / "link").c_str()), 0);
+  t.Write("a.txt", "A");
+  FolderItem a(t / "a.txt");
+  EXPECT_FALSE(a.MoveTo(FolderItem(t / "link"), {}, FolderItem::FolderLink::Refuse));
+  EXPECT_FALSE(a.LastError().empty());
+  EXPECT_EQ(TempFolder::Read(t / "a.txt"), "A");
+  EXPECT_FALSE(TempFolder::Exists(t / "real/a.txt"));
+  EXPECT_TRUE(a.MoveTo(FolderItem(t / "link")));
+  EXPECT_EQ(TempFolder::Read(t / "real/a.txt"), "A");
+  // A link of the name counts as taken, even one that points nowhere.
+  t.Write("b.txt", "B");
+  ASSERT_EQ(::symlink((t / "nowhere").c_str(), (t / "real/b.txt").c_str()), 0);
+  EXPECT_FALSE(FolderItem(t / "b.txt").MoveTo(FolderItem(t / "real"), {}, FolderItem::FolderLink::Refuse));
+  EXPECT_EQ(TempFolder::Read(t / "b.txt"), "B");
+  EXPECT_FALSE(TempFolder::Exists(t / "nowhere"));
+}
+
 TEST(SpecialFolder, PreferencesFollowXdgAndAreCreated) {
   TempFolder t;
   std::string old = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";

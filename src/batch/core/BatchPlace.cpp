@@ -23,11 +23,15 @@ void Log(const std::string& text) { TallowbyStuff::LogErrWin(String(text, Encodi
 std::string PathOf(const FolderItem& f) { return WenlosHandyStuff::UnixPath(f, 0); }
 
 // The side folder beside the original, made when missing; nullopt (logged) when it cannot be had.
+// A link of that name is no side folder: what the run writes stays beside the original.
 std::optional<FolderItem> SideFolder(const FolderItem& parent, const String& dirName) {
   FolderItem d = parent.Child(dirName.View());
-  if (d.Directory()) return d;
+  const bool link = d.IsSymlink();
+  if (!link && d.Directory()) return d;
   if (!d.Exists() && d.CreateAsFolder()) return d;
-  const std::string why = d.Exists() ? std::string("There is a file of that name.") : d.LastError();
+  const std::string why = link         ? std::string("There is a link of that name.")
+                          : d.Exists() ? std::string("There is a file of that name.")
+                                       : d.LastError();
   Log("Can't create folder: " + PathOf(d) + kEol + why);
   return std::nullopt;
 }
@@ -52,7 +56,7 @@ std::optional<FolderItem> MoveIntoOriginals(const FolderItem& original, const Fo
   const std::string name = original.NameBytes();
   for (int n = 1; n < 100000; ++n) {
     const std::string to = n == 1 ? name : NumberedName(name, n);
-    if (original.MoveTo(folder, to)) return folder.Child(to);
+    if (original.MoveTo(folder, to, FolderItem::FolderLink::Refuse)) return folder.Child(to);
     // Only a taken name is worth another number; anything else is the failure itself.
     if (!folder.Child(to).Exists()) {
       why = original.LastError();
@@ -66,7 +70,7 @@ std::optional<FolderItem> MoveIntoOriginals(const FolderItem& original, const Fo
 Outcome PlaceInSideFolder(const BetterConvResult& r, const FolderItem& folder) {
   FolderItem target = folder.Child(r.File()->NameBytes());
   std::string why;
-  if (WenlosHandyStuff::Data(target, "text/plain", r.Data, &why)) return Outcome::Written;
+  if (WenlosHandyStuff::DataNoFollow(target, "text/plain", r.Data, &why)) return Outcome::Written;
   Log("Can't write file: " + PathOf(target) + kEol + why);
   return Outcome::Failed;
 }
@@ -76,7 +80,7 @@ Outcome PlaceMovingOriginal(const BetterConvResult& r, const FolderItem& parent,
   const std::string name = original.NameBytes();
   std::string why;
   std::optional<FolderItem> fresh = MakePlaceholder(parent, original, why);
-  if (!fresh || !WenlosHandyStuff::Data(*fresh, "text/plain", r.Data, &why)) {
+  if (!fresh || !WenlosHandyStuff::DataNoFollow(*fresh, "text/plain", r.Data, &why)) {
     if (fresh) fresh->Delete();
     Log("Can't write file: " + PathOf(original) + kEol + why);
     return Outcome::Failed;

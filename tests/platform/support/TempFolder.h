@@ -55,7 +55,8 @@ class TempFolder {
     std::map<std::string, std::string> out;
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-      const std::string rel = fs::relative(it->path(), folder).string();
+      // Lexically: fs::relative would resolve a link and name its target instead.
+      const std::string rel = it->path().lexically_relative(folder).string();
       if (it->is_symlink()) out[rel] = "<link>";
       else if (it->is_directory()) out[rel] = "<folder>";
       else out[rel] = Read(it->path().string());
