@@ -249,7 +249,10 @@ bool WinFiles::Event_CancelClose(bool) { return Busy(); }
 
 void WinFiles::pmMoveType_Open() {
   const TinyPrefs* prefs = Prefs();
-  pmMoveType->setCurrentIndex(prefs != nullptr ? prefs->ValueInt(kKeyMove) : 0);
+  const int32_t stored = prefs != nullptr ? prefs->ValueInt(kKeyMove) : 0;
+  // A value that names no row means "Move Originals", as an absent one does; it stays stored until
+  // the user chooses.
+  pmMoveType->setCurrentIndex(stored >= 0 && stored < pmMoveType->count() ? stored : 0);
   files_.MoveOriginals = pmMoveType->currentIndex() == 0;
 }
 

@@ -162,6 +162,34 @@ class BatchWindowTest : public QObject {
     QVERIFY(again->ckAllSubFolders->isChecked());
   }
 
+  // A stored placement that names no row of the pop-up (a hand-edited or foreign file) means "Move
+  // Originals", as an absent one does; the stored value is left for the user's next choice to replace.
+  void UnknownPlacementMeansMoveOriginals_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("past the rows") << QByteArray("5");
+    QTest::newRow("negative") << QByteArray("-1");
+    QTest::newRow("no number") << QByteArray("abc");
+  }
+  void UnknownPlacementMeansMoveOriginals() {
+    QFETCH(QByteArray, stored);
+    App::Instance()->Prefs->ValueData(WinFiles::kKeyMove, Quibbet(stored.toStdString()));
+    TempFolder tmp;
+    std::string a = Put(tmp, "a.txt", "one\n");
+    WinFiles* w = Fresh();
+    QCOMPARE(w->pmMoveType->currentText(), QStringLiteral("Move Originals"));
+    QVERIFY(w->Files().MoveOriginals);
+    QCOMPARE(QByteArray::fromStdString(App::Instance()->Prefs->ValueData(WinFiles::kKeyMove).ToString()), stored);
+
+    w->StartGetFile(FolderItem(a), true);
+    BoxRecorder rec;
+    QString title;
+    AnswerSettings("UTF-16-LE", &title);
+    w->Convert();
+    QCOMPARE(TempFolder::Read(tmp / "Tallowby_Originals/a.txt"), std::string("one\n"));
+    QCOMPARE(TempFolder::Read(a), std::string("o\0n\0e\0\n\0", 8));
+    QVERIFY(!TempFolder::Exists(tmp / "Tallowby_UTF-16-LE"));
+  }
+
   void EmptyingTheFieldRefillsIt() {
     WinFiles* w = Fresh();
     w->efTypes->setText("xml");
