@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "batch/FilesList.h"
+#include "helpers/DialogStuffQt.h"
 #include "helpers/MenuBar1.h"
 #include "helpers/MenuBar2.h"
 #include "helpers/WenlosHandyStuffQt.h"
@@ -89,7 +90,7 @@ WinFiles::WinFiles() {
     if (ProgressBar1 != nullptr) ProgressBar1->repaint();
     KeepPainted();
   };
-  GetOpenFolderItem = [this] { return ItemOfPath(QFileDialog::getOpenFileName(this)); };
+  GetOpenFolderItem = [this] { return ItemOfPath(DialogStuff::GetOpenFileOrFolder(this)); };
   SelectFolder = [this] { return ItemOfPath(QFileDialog::getExistingDirectory(this)); };
 }
 

@@ -4,6 +4,7 @@
 #include "QtTestMain.h"
 
 #include "../platform/support/TempFolder.h"
+#include "FileDialogSupport.h"
 #include "batch/FilesList.h"
 #include "batch/WinFiles.h"
 #include "helpers/MenuBar1.h"
@@ -242,6 +243,26 @@ class BatchWindowTest : public QObject {
     w->StartGetFile(FolderItem(tmp / "gone.txt"), true);
     QVERIFY(WinErrList::Shared()->isVisible());
     QCOMPARE(PaneText(), QString::fromStdString("Can't read file: " + tmp / "gone.txt"));
+  }
+
+  // "Add File" opens the dialog in which a folder can be chosen too: a folder's files are walked as with
+  // "Add Folder", a file of any kind is listed as named.
+  void AddFileTakesAFolderOrAFileFromItsDialog() {
+    TempFolder tmp;
+    Put(tmp, "d/a.txt", "a");
+    Put(tmp, "d/b.jpg", "b");
+    std::string jpg = Put(tmp, "photo.jpg", "x");
+    WinFiles* w = SpecialWindow::Make<WinFiles>();
+    bool shown = false;
+    file_dialog_test::AnswerFileOrFolder(QString::fromStdString(tmp.Path()), "d", &shown);
+    QTest::mouseClick(w->pbAdd, Qt::LeftButton);
+    QVERIFY(shown);
+    QCOMPARE(w->ListBox1->ListCount(), int64_t{1});
+    QCOMPARE(w->ListBox1->Cell(0, 0), QStringLiteral("a.txt"));
+    file_dialog_test::AnswerFileOrFolder(QString::fromStdString(tmp.Path()), "photo.jpg", &shown);
+    QTest::mouseClick(w->pbAdd, Qt::LeftButton);
+    QCOMPARE(w->ListBox1->ListCount(), int64_t{2});
+    QCOMPARE(w->ListBox1->Cell(1, 0), QStringLiteral("photo.jpg"));
   }
 
   void FileListEntriesAreExplicitAndANilListAddsNothing() {
