@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "batch/FilesList.h"
+#include "helpers/DialogStuffQt.h"
 #include "helpers/MenuBar1.h"
 #include "helpers/MenuBar2.h"
 #include "helpers/WenlosHandyStuffQt.h"
@@ -89,7 +90,7 @@ WinFiles::WinFiles() {
     if (ProgressBar1 != nullptr) ProgressBar1->repaint();
     KeepPainted();
   };
-  GetOpenFolderItem = [this] { return ItemOfPath(QFileDialog::getOpenFileName(this)); };
+  GetOpenFolderItem = [this] { return ItemOfPath(DialogStuff::GetOpenFileOrFolder(this)); };
   SelectFolder = [this] { return ItemOfPath(QFileDialog::getExistingDirectory(this)); };
 }
 
@@ -249,7 +250,10 @@ bool WinFiles::Event_CancelClose(bool) { return Busy(); }
 
 void WinFiles::pmMoveType_Open() {
   const TinyPrefs* prefs = Prefs();
-  pmMoveType->setCurrentIndex(prefs != nullptr ? prefs->ValueInt(kKeyMove) : 0);
+  const int32_t stored = prefs != nullptr ? prefs->ValueInt(kKeyMove) : 0;
+  // A value that names no row means "Move Originals", as an absent one does; it stays stored until
+  // the user chooses.
+  pmMoveType->setCurrentIndex(stored >= 0 && stored < pmMoveType->count() ? stored : 0);
   files_.MoveOriginals = pmMoveType->currentIndex() == 0;
 }
 

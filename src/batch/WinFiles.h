@@ -102,7 +102,7 @@ class WinFiles : public SpecialWindow {
   bool _ToolsGuessXMLEncoding_Action();
   bool _ToolsRemoveOriginals_Action();
 
-  // The platform's dialogs; tests put their own answer in place.
+  // The open dialog (a file or a folder) and the folder dialog; tests put their own answer in place.
   std::function<std::optional<FolderItem>()> GetOpenFolderItem;
   std::function<std::optional<FolderItem>()> SelectFolder;
 

@@ -408,8 +408,8 @@ bool WinSettings::Event_CancelClose(bool appQuitting) {
 
 void WinSettings::pmHistory_Change() {
   const int row = pmHistory->currentIndex();
-  if (row < 0 || !Result) return;
-  Result->SetName(ToString(pmHistory->itemText(row)));
+  if (row < 0 || static_cast<size_t>(row) >= history_.Rows().size() || !Result) return;
+  Result->SetName(String(history_.Rows()[static_cast<size_t>(row)], Encodings::UTF8()));
   pmHistory->setCurrentIndex(-1);
   PMTrySelectEncoding(cbTo, Result->pTo);
   PMTrySelectEncoding(cbFrom, Result->pFrom);
@@ -554,39 +554,27 @@ FolderItem WinSettings::HistoryFile() const { return SpecialFolder::Preferences(
 
 void WinSettings::InitHistory() {
   std::optional<String> text = WenlosHandyStuff::Data(HistoryFile(), -1);
-  {
-    const QSignalBlocker quiet(pmHistory);
-    if (text) {
-      for (const std::string& row : ConversionPreview::HistoryRows(text->View())) {
-        const QString name = ToQString(std::string_view(row));
-        if (InterfaceStuff::IndexOf(pmHistory, name) < 0) pmHistory->addItem(name);
-      }
-    }
-    pmHistory->setCurrentIndex(-1);
-  }
+  if (text) history_.Load(text->View());
+  ShowHistory();
   pmHistory->setCurrentIndex(pmHistory->count() - 1);
 }
 
 void WinSettings::AddToHistory() {
   if (!Result) return;
-  const QString name = ToQString(Result->Name());
+  history_.Add(Result->Name().View());
+  ShowHistory();
+}
+
+void WinSettings::ShowHistory() {
   const QSignalBlocker quiet(pmHistory);
-  const int32_t d = InterfaceStuff::IndexOf(pmHistory, name);
-  pmHistory->addItem(name);
-  if (d >= 0) pmHistory->removeItem(d);
-  while (pmHistory->count() > 8) pmHistory->removeItem(0);
+  pmHistory->clear();
+  for (const std::string& row : history_.Rows()) pmHistory->addItem(ToQString(std::string_view(row)));
   pmHistory->setCurrentIndex(-1);
 }
 
 void WinSettings::SaveHistory() {
-  std::vector<std::string> rows;
-  for (int i = 0; i < pmHistory->count(); ++i) {
-    const QByteArray row = pmHistory->itemText(i).toUtf8();
-    rows.emplace_back(row.constData(), static_cast<size_t>(row.size()));
-  }
   std::string whyNot;
-  if (!WenlosHandyStuff::Data(HistoryFile(), "text/plain",
-                              String(ConversionPreview::HistoryFileText(rows), Encodings::UTF8()), &whyNot)) {
+  if (!WenlosHandyStuff::Data(HistoryFile(), "text/plain", String(history_.FileText(), Encodings::UTF8()), &whyNot)) {
     WenlosHandyStuff::BeepBox(Quibbet("The conversion history could not be saved: " + whyNot));
   }
 }

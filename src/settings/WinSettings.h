@@ -14,6 +14,7 @@
 #include "platform/FolderItem.h"
 #include "platform/String.h"
 #include "quibbet/QuibbetByteMap.h"
+#include "settings/ConversionHistory.h"
 
 #include <memory>
 #include <optional>
@@ -125,6 +126,8 @@ class WinSettings : public SpecialWindow {
   // Result takes what the pop-ups show: Qt raises no change for a row that is shown already.
   void MatchResultToPopups();
   void SaveHistoryAtQuit();
+  // The history pop-up shows the rows of the history, without raising its change.
+  void ShowHistory();
   // Fills a processing pop-up after its "<none>" row, without raising its change.
   void AddProcessRows(QComboBox* pm, String (*name)(int32_t));
   void EndModal();
@@ -145,5 +148,6 @@ class WinSettings : public SpecialWindow {
   QTimer* paneTimer_ = nullptr;
   const String* paneText_ = nullptr;  // Preview or data->Data, while the pane still takes it in
   size_t paneDone_ = 0;
+  ConversionHistory history_;
   bool savedAtQuit_ = false;
 };

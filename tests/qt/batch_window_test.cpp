@@ -4,6 +4,7 @@
 #include "QtTestMain.h"
 
 #include "../platform/support/TempFolder.h"
+#include "FileDialogSupport.h"
 #include "batch/FilesList.h"
 #include "batch/WinFiles.h"
 #include "helpers/MenuBar1.h"
@@ -164,6 +165,34 @@ class BatchWindowTest : public QObject {
     QVERIFY(again->ckAllSubFolders->isChecked());
   }
 
+  // A stored placement that names no row of the pop-up (a hand-edited or foreign file) means "Move
+  // Originals", as an absent one does; the stored value is left for the user's next choice to replace.
+  void UnknownPlacementMeansMoveOriginals_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("past the rows") << QByteArray("5");
+    QTest::newRow("negative") << QByteArray("-1");
+    QTest::newRow("no number") << QByteArray("abc");
+  }
+  void UnknownPlacementMeansMoveOriginals() {
+    QFETCH(QByteArray, stored);
+    App::Instance()->Prefs->ValueData(WinFiles::kKeyMove, Quibbet(stored.toStdString()));
+    TempFolder tmp;
+    std::string a = Put(tmp, "a.txt", "one\n");
+    WinFiles* w = Fresh();
+    QCOMPARE(w->pmMoveType->currentText(), QStringLiteral("Move Originals"));
+    QVERIFY(w->Files().MoveOriginals);
+    QCOMPARE(QByteArray::fromStdString(App::Instance()->Prefs->ValueData(WinFiles::kKeyMove).ToString()), stored);
+
+    w->StartGetFile(FolderItem(a), true);
+    BoxRecorder rec;
+    QString title;
+    AnswerSettings("UTF-16-LE", &title);
+    w->Convert();
+    QCOMPARE(TempFolder::Read(tmp / "Tallowby_Originals/a.txt"), std::string("one\n"));
+    QCOMPARE(TempFolder::Read(a), std::string("o\0n\0e\0\n\0", 8));
+    QVERIFY(!TempFolder::Exists(tmp / "Tallowby_UTF-16-LE"));
+  }
+
   void EmptyingTheFieldRefillsIt() {
     WinFiles* w = Fresh();
     w->efTypes->setText("xml");
@@ -216,6 +245,26 @@ class BatchWindowTest : public QObject {
     w->StartGetFile(FolderItem(tmp / "gone.txt"), true);
     QVERIFY(WinErrList::Shared()->isVisible());
     QCOMPARE(PaneText(), QString::fromStdString("Can't read file: " + tmp / "gone.txt"));
+  }
+
+  // "Add File" opens the dialog in which a folder can be chosen too: a folder's files are walked as with
+  // "Add Folder", a file of any kind is listed as named.
+  void AddFileTakesAFolderOrAFileFromItsDialog() {
+    TempFolder tmp;
+    Put(tmp, "d/a.txt", "a");
+    Put(tmp, "d/b.jpg", "b");
+    std::string jpg = Put(tmp, "photo.jpg", "x");
+    WinFiles* w = SpecialWindow::Make<WinFiles>();
+    bool shown = false;
+    file_dialog_test::AnswerFileOrFolder(QString::fromStdString(tmp.Path()), "d", &shown);
+    QTest::mouseClick(w->pbAdd, Qt::LeftButton);
+    QVERIFY(shown);
+    QCOMPARE(w->ListBox1->ListCount(), int64_t{1});
+    QCOMPARE(w->ListBox1->Cell(0, 0), QStringLiteral("a.txt"));
+    file_dialog_test::AnswerFileOrFolder(QString::fromStdString(tmp.Path()), "photo.jpg", &shown);
+    QTest::mouseClick(w->pbAdd, Qt::LeftButton);
+    QCOMPARE(w->ListBox1->ListCount(), int64_t{2});
+    QCOMPARE(w->ListBox1->Cell(1, 0), QStringLiteral("photo.jpg"));
   }
 
   void FileListEntriesAreExplicitAndANilListAddsNothing() {

@@ -1,6 +1,7 @@
 // What the home window and the application hand to the batch window: the file list, drops, One File, and
 // documents opened with the program.
 
+#include "FileDialogSupport.h"
 #include "SettingsSupport.h"
 
 #include "app/WinSplash.h"
@@ -118,6 +119,31 @@ class HomeBatchTest : public QObject {
     w->PictureButton2_Action();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(dialog);
+    QVERIFY(BatchWindows().empty());
+  }
+
+  // A folder chosen for One File: its files are converted (the settings window comes up for them), and
+  // the window of the job closes.
+  void OneFileTakesAFolder() {
+    QDir(home_.path()).mkpath("one");
+    Write(home_.filePath("one/c.txt"), "gamma\n");
+    bool shown = false;
+    file_dialog_test::AnswerFileOrFolder(home_.path(), "one", &shown);
+    QString title;
+    std::function<void()> answer = [&] {
+      WinSettings* s = WinSettings::Shared();
+      if (s->isVisible() && QApplication::activeModalWidget() == s) {
+        title = s->windowTitle();
+        s->pbCancel->click();
+      } else if (shown && title.isEmpty()) {
+        QTimer::singleShot(20, answer);
+      }
+    };
+    QTimer::singleShot(20, answer);
+    WinSplash::Shared()->PictureButton2_Action();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(shown);
+    QVERIFY(title.contains("c.txt"));
     QVERIFY(BatchWindows().empty());
   }
 
