@@ -210,4 +210,21 @@ inline std::string WithFault(const Layout& l, Form f, const Fault& fault) {
   return out;
 }
 
+// A text of form f chosen by the five bytes at pick: the filler, the character before the fault and
+// its place, the fault, its place near an edge, and the length after it; want: the 1-based place of
+// the fault. For fuzz targets, so that their search meets such texts often.
+inline std::string FromPicks(Form f, const uint8_t* pick, int64_t& want) {
+  const std::u32string& filler = Fillers()[pick[0] % Fillers().size()];
+  const char32_t before = pick[1] % 5 ? kBefore[pick[1] % 5 - 1] : 0;
+  const Fault& fault = FaultsOf(f)[pick[2] % FaultsOf(f).size()];
+  const std::vector<size_t> edges = NearEdges(f, 7 * kEdge);
+  const size_t at = edges[pick[3] % edges.size()];
+  const std::vector<size_t> places = before ? PlacesBefore(f, at, LengthOf(before, f)) : std::vector<size_t>{};
+  const size_t place = places.empty() ? 0 : places[(pick[1] / 5) % places.size()];
+  const size_t after = 2 * size_t{pick[4]} / UnitOf(f) * UnitOf(f);
+  const std::optional<Layout> l = MakeLayout(f, filler, at, places.empty() ? 0 : before, place, after);
+  want = static_cast<int64_t>(Encode(l->head, f).size()) + 1;
+  return WithFault(*l, f, fault);
+}
+
 }  // namespace faulty_text
