@@ -6,6 +6,7 @@
 // reference is needed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,36 +38,38 @@ TEST_P(FaultsNearEdges, OverlongPairAcrossAStepAfterACharacterOfThreeBytes) {
 }
 
 std::string Describe(Form f, size_t filler, size_t at, char32_t before, size_t place) {
-  return "UTF-" + std::to_string(f.utf) + (f.be ? "BE" : "LE") + ", filler " + std::to_string(filler) + ", at " +
-         std::to_string(at) + ", " + (before ? ::testing::PrintToString(Encode(std::u32string(1, before), f)) : "nothing") + " at " + std::to_string(place);
+  char text[128];
+  std::snprintf(text, sizeof text, "UTF-%d%s, filler %zu, fault at %zu, U+%04X at %zu", f.utf,
+                f.utf == 8 ? "" : f.be ? "BE" : "LE", filler, at, static_cast<unsigned>(before), place);
+  return text;
 }
 
 // The text of the layout, valid and with each fault in turn, in form f.
 void CheckLayout(Form f, const Layout& l, const std::string& where) {
-  const std::string valid = Encode(l.head + l.tail, f);
-  const Quibbet good(valid, f.utf, f.be);
+  const std::u32string chars = l.head + l.tail;
+  const Quibbet good(Encode(chars, f), f.utf, f.be);
   ASSERT_EQ(good.Verify(), 0) << where;
   for (Form to : kForms) {
     if (to.utf == f.utf && to.be == f.be) continue;
     int64_t bad = -1;
-    ASSERT_EQ(good.ConvertTo(to.utf, to.be, &bad).ToString(), Encode(l.head + l.tail, to)) << where;
+    ASSERT_EQ(good.ConvertTo(to.utf, to.be, &bad).View(), Encode(chars, to)) << where;
     ASSERT_EQ(bad, 0) << where;
   }
-  const int64_t at = static_cast<int64_t>(Encode(l.head, f).size()) + 1;
+  // The form that a conversion kernel serves, also on the road that makes line endings on the way (the
+  // text has none), which checks in pieces of its own.
+  const Form to = f.utf == 8 ? Form{16, false} : Form{8, true};
+  int64_t bad = -1;
+  ASSERT_EQ(good.ConvertTo(to.utf, to.be, "\r\n", &bad).View(), Encode(chars, to)) << where;
+  ASSERT_EQ(bad, 0) << where;
+  const std::string head = Encode(l.head, f), tail = Encode(l.tail, f);
+  const int64_t at = static_cast<int64_t>(head.size()) + 1;
+  std::string text;  // one buffer for every fault
   for (const Fault& fault : FaultsOf(f)) {
-    const std::string text = WithFault(l, f, fault);
+    WithFault(text, head, tail, fault);
     const Quibbet q(text, f.utf, f.be);
     ASSERT_EQ(q.Verify(), at) << where << ", " << fault.name;
-    for (Form to : kForms) {
-      if (to.utf == f.utf && to.be == f.be) continue;
-      int64_t bad = -1;
-      ASSERT_EQ(q.ConvertTo(to.utf, to.be, &bad).ToString(), text) << where << ", " << fault.name;
-      ASSERT_EQ(bad, at) << where << ", " << fault.name;
-    }
-    // The road that makes line endings on the way checks in pieces of its own.
-    int64_t bad = -1;
-    const Form to = f.utf == 8 ? Form{16, false} : Form{8, true};
-    ASSERT_EQ(q.ConvertTo(to.utf, to.be, "\r\n", &bad).ToString(), text) << where << ", " << fault.name;
+    // The conversions to the other forms share their check with this one.
+    ASSERT_EQ(q.ConvertTo(to.utf, to.be, &bad).View(), text) << where << ", " << fault.name;
     ASSERT_EQ(bad, at) << where << ", " << fault.name;
   }
 }

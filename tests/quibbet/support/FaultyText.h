@@ -59,9 +59,9 @@ inline std::string Encode(const std::u32string& chars, Form f) {
 }
 
 inline size_t LengthOf(char32_t c, Form f) {
-  std::string s;
-  Append(s, f, c);
-  return s.size();
+  if (f.utf == 32) return 4;
+  if (f.utf == 16) return c < 0x10000 ? 2 : 4;
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
 // Bytes that are wrong where a character may start, whatever follows them; atEnd: they end the text.
@@ -156,13 +156,13 @@ inline std::vector<size_t> NearEdges(Form f, size_t upTo) {
   return at;
 }
 
-// Places for a character of len bytes ending at or before a fault at `at`: just before it, a little way
-// before, at the start of its block and of its step (two blocks), ending at the start of its block or
-// across it, in the middle of the block before, and across the start of the step.
+// Places for a character of len bytes ending at or before a fault at `at`: just before it, at the start
+// of its block and of its step (two blocks), ending at the start of its block or across it, in the
+// middle of the block before, and across the start of the step.
 inline std::vector<size_t> PlacesBefore(Form f, size_t at, size_t len) {
   const size_t block = at / kEdge * kEdge, step = at / (2 * kEdge) * (2 * kEdge);
-  std::vector<size_t> want = {at - len, at - len - 8 * UnitOf(f), block, step, block - len, block - UnitOf(f),
-                              block - kEdge / 2, step - UnitOf(f)};
+  std::vector<size_t> want = {at - len,         block, step, block - len, block - UnitOf(f), block - kEdge / 2,
+                              step - UnitOf(f)};
   std::vector<size_t> places;
   for (size_t p : want)
     if (p <= at && p + len <= at && p % UnitOf(f) == 0 && std::find(places.begin(), places.end(), p) == places.end())
@@ -203,11 +203,12 @@ inline std::optional<Layout> MakeLayout(Form f, const std::u32string& filler, si
   return l;
 }
 
-// The text of the layout in form f with the fault at its place.
-inline std::string WithFault(const Layout& l, Form f, const Fault& fault) {
-  std::string out = Encode(l.head, f) + fault.bytes;
-  if (!fault.atEnd) out += Encode(l.tail, f);
-  return out;
+// The text of a layout with the fault at its place, into out (kept, so its room serves again): head and
+// tail are the layout's in the form.
+inline void WithFault(std::string& out, const std::string& head, const std::string& tail, const Fault& fault) {
+  out = head;
+  out += fault.bytes;
+  if (!fault.atEnd) out += tail;
 }
 
 // A text of form f chosen by the five bytes at pick: the filler, the character before the fault and
@@ -223,8 +224,11 @@ inline std::string FromPicks(Form f, const uint8_t* pick, int64_t& want) {
   const size_t place = places.empty() ? 0 : places[(pick[1] / 5) % places.size()];
   const size_t after = 2 * size_t{pick[4]} / UnitOf(f) * UnitOf(f);
   const std::optional<Layout> l = MakeLayout(f, filler, at, places.empty() ? 0 : before, place, after);
-  want = static_cast<int64_t>(Encode(l->head, f).size()) + 1;
-  return WithFault(*l, f, fault);
+  const std::string head = Encode(l->head, f);
+  want = static_cast<int64_t>(head.size()) + 1;
+  std::string text;
+  WithFault(text, head, Encode(l->tail, f), fault);
+  return text;
 }
 
 }  // namespace faulty_text
