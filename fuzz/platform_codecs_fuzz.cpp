@@ -1,5 +1,6 @@
 // Legacy converters, the RFC 2045 decoders and line-ending replacement on arbitrary bytes.
-// Input: one byte choosing the encoding, the rest is the text.
+// Input: one byte choosing the encoding, the rest is the text; where the text would begin with a byte
+// from F8 on, the five bytes after that one build it instead (FromPicks).
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/quibbet/support/FaultyText.h"
 #include "platform/String.h"
 #include "platform/TextEncoding.h"
 #include "quibbet/Quibbet.h"
@@ -68,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 16384) return 0;
   const uint8_t pick = data[0];
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (size >= 7 && data[1] >= 0xF8) {
+    // UTF-8 with one fault near an edge of the vector kernels' blocks, which random bytes rarely give.
+    int64_t at = 0;
+    text = faulty_text::FromPicks({8, true}, data + 2, at);
+  }
 
   // Any encoding: what comes out towards UTF-8 is valid UTF-8, and encoding it back never fails.
   const TextEncoding* e = Convertible()[pick % Convertible().size()];

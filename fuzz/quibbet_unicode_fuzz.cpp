@@ -1,12 +1,17 @@
 // Verify and ConvertTo agree with each other, round trips are exact, bad input is never altered,
 // the repair and counting operations stay consistent with Verify, and every vector kernel the
 // processor runs gives the baseline's answers byte for byte.
+// Input: one byte choosing the forms, the kernel and the line endings, then the text. Where the text
+// would begin with a byte from F8 on, it is built instead from the five bytes after that one (FromPicks):
+// valid text with one fault near an edge of the kernels' blocks and steps, which random bytes rarely
+// give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../tests/quibbet/support/FaultyText.h"
 #include "quibbet/FastString.h"
 #include "quibbet/Quibbet.h"
 #include "quibbet/QuibbetKernels.h"
@@ -27,10 +32,15 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const Tag from = kTags[data[0] % 6];
+  Tag from = kTags[data[0] % 6];
   const Tag to = kTags[(data[0] / 6) % 6];
   // A copy sized exactly, so reads past the end show.
   Quibbet q(data + 1, size - 1, from.utf, from.be);
+  int64_t want = -1;  // where the fault of a built text lies
+  if (size >= 7 && data[1] >= 0xF8) {
+    if (from.utf == 0) from = {8, true};
+    q = Quibbet(faulty_text::FromPicks({from.utf, from.be}, data + 2, want), from.utf, from.be);
+  }
   const std::string original = q.ToString();
 
   // Each kernel's Verify and ConvertTo against the baseline's; the checks below run with the kernel
@@ -48,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuibbetKernels::Use(k);
     int64_t reportedByK = -1;
     Check(q.Verify() == baseBad);
+    if (want > 0) Check(q.Verify() == want);
     Check(q.ConvertTo(to.utf, to.be, &reportedByK).ToString() == baseOut && reportedByK == baseReported);
     Check(q.ConvertTo(to.utf, to.be, kernelEnding, &reportedByK, data[0] & 8).ToString() == baseLines &&
           reportedByK == baseLinesReported);

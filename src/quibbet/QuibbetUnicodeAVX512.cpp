@@ -112,12 +112,13 @@ inline uint64_t UTF8Errors(const CheckTables& t, __m512i in, __m512i prev) {
 
 // The same for a block with no byte from E0 on, after bytes that began no sequence of three or
 // four: every continuation, and no other byte, must follow a lead, and C0 and C1 lead nothing.
-// leadBefore: the byte before the block was a lead.
-inline uint64_t UTF8ErrorsUpToTwo(__m512i in, uint64_t leadBefore, uint64_t& leads) {
-  leads = _mm512_cmpge_epu8_mask(in, B64(0xC0));
+// before: the byte before the block. A C0 or C1 there counts against the block: the full check
+// above finds it only by the byte after it, which may be the first of this block.
+inline uint64_t UTF8ErrorsUpToTwo(__m512i in, uint8_t before) {
+  uint64_t leads = _mm512_cmpge_epu8_mask(in, B64(0xC0));
   uint64_t cont = _mm512_cmplt_epi8_mask(in, B64(0xC0));  // 80..BF, as signed bytes
-  return (cont ^ (leads << 1 | leadBefore)) |
-         _mm512_cmpeq_epi8_mask(_mm512_and_si512(in, B64(0xFE)), B64(0xC0));
+  uint64_t overlong = _mm512_cmpeq_epi8_mask(_mm512_and_si512(in, B64(0xFE)), B64(0xC0));
+  return (cont ^ (leads << 1 | (before >= 0xC0))) | overlong | ((before & 0xFE) == 0xC0);
 }
 
 // The length of a sequence by its lead.
@@ -139,11 +140,8 @@ size_t ValidUTF8Prefix(const uint8_t* s, size_t n) {
       if (open) break;
     } else if (!wideBefore && !_mm512_cmpge_epu8_mask(_mm512_max_epu8(a, b), B64(0xE0))) {
       // Most blocks of Latin, Greek, Cyrillic, Hebrew or Arabic text: a cheaper check.
-      uint64_t leadsA, leadsB;
-      uint64_t leadBefore = _mm512_cmpge_epu8_mask(prev, B64(0xC0)) >> 63;
-      uint64_t bad = UTF8ErrorsUpToTwo(a, leadBefore, leadsA);
-      if (bad | UTF8ErrorsUpToTwo(b, leadsA >> 63, leadsB)) break;
-      open = leadsB >> 63;
+      if (UTF8ErrorsUpToTwo(a, i ? s[i - 1] : 0) | UTF8ErrorsUpToTwo(b, s[i + 63])) break;
+      open = s[i + 127] >= 0xC0;
     } else {
       if (UTF8Errors(t, a, prev) | UTF8Errors(t, b, a)) break;
       open = _mm512_cmpgt_epu8_mask(b, openMax) != 0;
