@@ -242,9 +242,13 @@ std::string UnixPathJoin(std::string_view path) {
   return JoinTo(CurrPath(), path);
 }
 
-std::optional<FolderItem> UnixPath(std::string_view path) {
+std::string_view WithoutFileScheme(std::string_view path) {
   if (path.size() >= 7 && EqualsIgnoreCase(path.substr(0, 7), "file://")) path.remove_prefix(7);
-  std::string joined = UnixPathJoin(path);
+  return path;
+}
+
+std::optional<FolderItem> UnixPath(std::string_view path) {
+  std::string joined = UnixPathJoin(WithoutFileScheme(path));
   // "~/..." without a home folder: an empty path would stand for the root.
   if (joined.empty()) return std::nullopt;
   return DumbPath(joined, false);

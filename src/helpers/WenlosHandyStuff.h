@@ -39,6 +39,8 @@ const std::string& PathToHome();
 // directory otherwise); nullopt when a folder on the way is missing or is a file, and for "~/..."
 // when there is no home folder.
 std::optional<FolderItem> UnixPath(std::string_view path);
+// The path without a leading "file://" (its first seven bytes, compared ignoring case); escapes stay.
+std::string_view WithoutFileScheme(std::string_view path);
 // The POSIX path of the item (level 0), of its folder (level 1) and so on; the root gives "".
 std::string UnixPath(const FolderItem& f, int32_t level);
 // The absolute path for a path as UnixPath(path) takes it.
