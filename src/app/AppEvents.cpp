@@ -118,7 +118,7 @@ void App::ConvertClip() {
       WenlosHandyStuff::BeepBox(QuibbetFromString(r.message));
       break;
     case ClipConvert::Outcome::Converted:
-      WenlosHandyStuff::ClipBoard(r.text);
+      WenlosHandyStuff::ClipBoard(r.text);  // Run has made sure the clipboard can take it
       break;
     case ClipConvert::Outcome::Cancelled:
       break;

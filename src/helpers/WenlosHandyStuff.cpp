@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <random>
 #include <vector>
@@ -92,6 +93,25 @@ std::string gPathToHome;
 bool gInitDone = false;
 
 }  // namespace
+
+// ---- Clipboard text ----
+
+std::optional<String> ClipboardText(const String& text) {
+  const String tagged = text.Encoding() ? text : text.DefineEncoding(Encodings::UTF8());
+  const Quibbet unicode = QuibbetFromString(tagged);
+  if (unicode.UTF() != 0) {
+    // Valid Unicode forms read and write back one to one.
+    if (unicode.Verify() > 0) return std::nullopt;
+    return StringFromQuibbet(unicode.ConvertToUTF8());
+  }
+  std::unique_ptr<TextConverter> in = GetTextConverter(tagged.Encoding(), Encodings::UTF8());
+  std::unique_ptr<TextConverter> out = GetTextConverter(Encodings::UTF8(), tagged.Encoding());
+  if (!in || !out) return std::nullopt;
+  int64_t replaced = 0;
+  std::string utf8 = in->ConvertBytes(tagged.View(), &replaced);
+  if (replaced > 0 || out->ConvertBytes(utf8, &replaced) != tagged.Bytes() || replaced > 0) return std::nullopt;
+  return String::FromUTF8(utf8);
+}
 
 // ---- File data ----
 

@@ -1,5 +1,6 @@
 // General helpers without windows: whole-file reading and safe writing, POSIX paths, recursive
-// delete, message boxes and assertions. The clipboard pair lives with the windows.
+// delete, message boxes and assertions. The clipboard pair lives with the windows; what text it may
+// take is decided here.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,13 @@ std::optional<String> Data(const FolderItem& f, int64_t count, std::string* whyN
 // bits. A target that is a symbolic link has the file it points to replaced. On failure the target is
 // untouched, no temporary file is left, false is returned and *whyNot tells why.
 bool Data(const FolderItem& f, std::string_view fileType, const String& text, std::string* whyNot = nullptr);
+
+// --- Clipboard text ---
+
+// The text as the clipboard would hold it, in UTF-8: its bytes read by their tag (untagged bytes as
+// UTF-8). nullopt when that text is not what the bytes say: bytes not valid in their encoding, a legacy
+// text that does not make the same bytes again, an encoding the platform cannot read.
+std::optional<String> ClipboardText(const String& text);
 
 // --- Paths ---
 
