@@ -104,12 +104,13 @@ std::optional<String> ClipboardText(const String& text) {
     if (unicode.Verify() > 0) return std::nullopt;
     return StringFromQuibbet(unicode.ConvertToUTF8());
   }
-  std::unique_ptr<TextConverter> in = GetTextConverter(tagged.Encoding(), Encodings::UTF8());
-  std::unique_ptr<TextConverter> out = GetTextConverter(Encodings::UTF8(), tagged.Encoding());
-  if (!in || !out) return std::nullopt;
+  // A legacy text is what its bytes say when every byte stands for a character of the set. Writing that
+  // text again need not give the same bytes (Mac Hebrew has "?" at two codes), and that changes nothing.
+  std::unique_ptr<TextConverter> read = GetTextConverter(tagged.Encoding(), Encodings::UTF8());
+  if (!read) return std::nullopt;
   int64_t replaced = 0;
-  std::string utf8 = in->ConvertBytes(tagged.View(), &replaced);
-  if (replaced > 0 || out->ConvertBytes(utf8, &replaced) != tagged.Bytes() || replaced > 0) return std::nullopt;
+  std::string utf8 = read->ConvertBytes(tagged.View(), &replaced);
+  if (replaced > 0) return std::nullopt;
   return String::FromUTF8(utf8);
 }
 

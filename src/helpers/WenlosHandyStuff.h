@@ -31,8 +31,8 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
 // --- Clipboard text ---
 
 // The text as the clipboard would hold it, in UTF-8: its bytes read by their tag (untagged bytes as
-// UTF-8). nullopt when that text is not what the bytes say: bytes not valid in their encoding, a legacy
-// text that does not make the same bytes again, an encoding the platform cannot read.
+// UTF-8). nullopt when that text is not what the bytes say: bytes not valid in their Unicode form, bytes
+// a legacy set does not define, an encoding the platform cannot read.
 std::optional<String> ClipboardText(const String& text);
 
 // --- Paths ---

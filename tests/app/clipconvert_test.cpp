@@ -121,7 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "\xC3\xA9!", "&#xE9;&#x21;"},
         TargetCase{"legacy", [] { return std::make_shared<BetterEncoding>(Encodings::ISOLatin1(), String("Latin 1")); },
-                   "caf\xC3\xA9", "caf\xE9"}),
+                   "caf\xC3\xA9", "caf\xE9"},
+        // The check mark becomes "?" at 0x3F, which reads as "?" though Mac Hebrew writes "?" as 0xBF itself.
+        TargetCase{"legacy_character_at_two_codes",
+                   [] { return std::make_shared<BetterEncoding>(Encodings::MacHebrew(), String("Mac Hebrew")); },
+                   "a\xE2\x9C\x93", "a?"},
+        // A set without single bytes writes its substitute at a code it does not define.
+        TargetCase{"legacy_code_the_set_does_not_define",
+                   [] { return std::make_shared<BetterEncoding>(GetTextEncoding(0x623), String("JIS X0212 90")); },
+                   "a", nullptr}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
