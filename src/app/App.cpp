@@ -4,8 +4,10 @@
 #include "app/WinSplash.h"
 #include "helpers/MenuBar1.h"
 #include "helpers/MenuBar2.h"
+#include "helpers/WenlosHandyStuff.h"
 #include "helpers/WinErrList.h"
 #include "helpers/WindowList.h"
+#include "quibbet/Quibbet.h"
 #include "xml/TinyPrefs.h"
 
 #include <QAction>
@@ -60,18 +62,39 @@ void App::ApplicationAddMenuHandlers() {
   AddMenuHandler("ToolsAboutTallowby", [this] { return _ToolsAboutTallowby_Action(); });
 }
 
-void App::Event_Open() {
+bool App::Event_Open() {
 #ifdef Q_OS_MACOS
   // Its items live in the platform's application menu there; elsewhere the menu is their only way in.
   if (QAction* m = TallowbyMenu()) m->setVisible(false);
 #endif
-  // A preferences file that had to be set aside is named in the feedback window at once.
-  WinErrList::Shared()->StartList();
-  Prefs = std::make_unique<TinyPrefs>(std::string_view("Tallowby.xml"));
-  WinErrList::Shared()->EndList(String());
-  ReadAddressSettings();
-  OldReadPrefs();
-  WinSplash::Shared();
+  const auto openPrefs = [this] {
+    // A preferences file that had to be set aside is named in the feedback window at once.
+    WinErrList::Shared()->StartList();
+    Prefs = std::make_unique<TinyPrefs>(std::string_view("Tallowby.xml"));
+    WinErrList::Shared()->EndList(String());
+    ReadAddressSettings();
+  };
+  // After an exception the user chose to survive, the steps after it still run: without its preferences
+  // store the program keeps its defaults for the run and leaves the file as it is.
+  const bool carryOn = StartupStep(openPrefs) && StartupStep([this] { OldReadPrefs(); }) &&
+                       StartupStep([] { WinSplash::Shared(); });
+  if (!carryOn) return false;
+  // The home window is the way into every action and the way out: a program without it cannot go on. One
+  // that failed half-way is not shown.
+  for (QWidget* w : WindowList::FrontToBack()) {
+    if (qobject_cast<WinSplash*>(w) != nullptr && w->isVisible()) return true;
+  }
+  WenlosHandyStuff::BeepBox(Quibbet("Tallowby can't open its home window, so it quits."));
+  return false;
+}
+
+bool App::StartupStep(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    return CarryOnAfter(std::current_exception());
+  }
 }
 
 void App::Event_Close() { SavePrefs(); }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,8 +33,10 @@ class App : public QApplication, public MenuHandlers {
   // The application object (nullptr before it exists).
   static App* Instance();
 
-  // Start-up once the object exists: opens both preference files and shows the home window.
-  void Event_Open();
+  // Start-up once the object exists: opens both preference files and shows the home window. An exception
+  // in a step goes to Event_UnhandledException as one in the event loop does. False when the program must
+  // end before its event loop: the user chose so, or the home window did not open.
+  bool Event_Open();
   // The program is quitting (the event loop has ended): writes the plain-text preferences.
   void Event_Close();
   void Event_EnableMenuItems() override;
@@ -43,6 +46,8 @@ class App : public QApplication, public MenuHandlers {
   void OpenDocuments(const std::vector<FolderItem>& items);
   // An exception escaped an event handler: asks whether to carry on; true for OK.
   bool Event_UnhandledException(const std::string& typeName, const std::string& message);
+  // Event_UnhandledException for a caught exception, named by its type; true when the user chose to carry on.
+  bool CarryOnAfter(std::exception_ptr error);
   bool notify(QObject* receiver, QEvent* event) override;
 
   bool _FileSupport_Action();
@@ -95,6 +100,8 @@ class App : public QApplication, public MenuHandlers {
 
  private:
   void ApplicationAddMenuHandlers();
+  // Runs one step of start-up; an exception goes to CarryOnAfter, whose answer this returns.
+  bool StartupStep(const std::function<void()>& step);
   // The addresses, when the preferences store holds its own.
   void ReadAddressSettings();
   void OpenNextDocument();

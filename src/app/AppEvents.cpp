@@ -1,4 +1,5 @@
-// Documents opened with the program, the clipboard action and exceptions that escape an event handler.
+// Documents opened with the program, the clipboard action and exceptions that escape an event handler or a
+// step of start-up.
 
 #include "app/App.h"
 #include "app/core/ClipConvert.h"
@@ -91,17 +92,23 @@ bool App::Event_UnhandledException(const std::string& typeName, const std::strin
   return WenlosHandyStuff::Ask(String::FromUTF8(text));
 }
 
-bool App::notify(QObject* receiver, QEvent* event) {
-  bool carryOn = true;
+bool App::CarryOnAfter(std::exception_ptr error) {
   try {
-    return QApplication::notify(receiver, event);
+    std::rethrow_exception(std::move(error));
   } catch (const std::exception& e) {
-    carryOn = Event_UnhandledException(TypeName(typeid(e)), e.what());
+    return Event_UnhandledException(TypeName(typeid(e)), e.what());
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
-    carryOn = Event_UnhandledException(type != nullptr ? TypeName(*type) : std::string("Exception"), "");
+    return Event_UnhandledException(type != nullptr ? TypeName(*type) : std::string("Exception"), "");
   }
-  if (!carryOn) exit(1);
+}
+
+bool App::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    if (!CarryOnAfter(std::current_exception())) exit(1);
+  }
   return false;
 }
 
@@ -118,7 +125,7 @@ void App::ConvertClip() {
       WenlosHandyStuff::BeepBox(QuibbetFromString(r.message));
       break;
     case ClipConvert::Outcome::Converted:
-      WenlosHandyStuff::ClipBoard(r.text);
+      WenlosHandyStuff::ClipBoard(r.text);  // Run has made sure the clipboard can take it
       break;
     case ClipConvert::Outcome::Cancelled:
       break;

@@ -10,7 +10,9 @@ int main(int argc, char** argv) {
   // bytes, made absolute at once against the folder the program started in.
   std::vector<FolderItem> documents;
   for (int i = 1; i < argc; ++i) documents.emplace_back(argv[i]);
-  app.Event_Open();
+  // Start-up can end the program before its event loop runs (after an exception, see Event_Open); the
+  // application object still goes down in order, saving the preferences store it opened.
+  if (!app.Event_Open()) return 1;
   app.OpenDocuments(documents);
   return app.exec();
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <random>
 #include <vector>
@@ -92,6 +93,26 @@ std::string gPathToHome;
 bool gInitDone = false;
 
 }  // namespace
+
+// ---- Clipboard text ----
+
+std::optional<String> ClipboardText(const String& text) {
+  const String tagged = text.Encoding() ? text : text.DefineEncoding(Encodings::UTF8());
+  const Quibbet unicode = QuibbetFromString(tagged);
+  if (unicode.UTF() != 0) {
+    // Valid Unicode forms read and write back one to one.
+    if (unicode.Verify() > 0) return std::nullopt;
+    return StringFromQuibbet(unicode.ConvertToUTF8());
+  }
+  // A legacy text is what its bytes say when every byte stands for a character of the set. Writing that
+  // text again need not give the same bytes (Mac Hebrew has "?" at two codes), and that changes nothing.
+  std::unique_ptr<TextConverter> read = GetTextConverter(tagged.Encoding(), Encodings::UTF8());
+  if (!read) return std::nullopt;
+  int64_t replaced = 0;
+  std::string utf8 = read->ConvertBytes(tagged.View(), &replaced);
+  if (replaced > 0) return std::nullopt;
+  return String::FromUTF8(utf8);
+}
 
 // ---- File data ----
 
@@ -264,9 +285,13 @@ std::string UnixPathJoin(std::string_view path) {
   return JoinTo(CurrPath(), path);
 }
 
-std::optional<FolderItem> UnixPath(std::string_view path) {
+std::string_view WithoutFileScheme(std::string_view path) {
   if (path.size() >= 7 && EqualsIgnoreCase(path.substr(0, 7), "file://")) path.remove_prefix(7);
-  std::string joined = UnixPathJoin(path);
+  return path;
+}
+
+std::optional<FolderItem> UnixPath(std::string_view path) {
+  std::string joined = UnixPathJoin(WithoutFileScheme(path));
   // "~/..." without a home folder: an empty path would stand for the root.
   if (joined.empty()) return std::nullopt;
   return DumbPath(joined, false);

@@ -1,5 +1,6 @@
 // General helpers without windows: whole-file reading and safe writing, POSIX paths, recursive
-// delete, message boxes and assertions. The clipboard pair lives with the windows.
+// delete, message boxes and assertions. The clipboard pair lives with the windows; what text it may
+// take is decided here.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,13 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
 bool DataNoFollow(const FolderItem& f, std::string_view fileType, const String& text,
                   std::string* whyNot = nullptr);
 
+// --- Clipboard text ---
+
+// The text as the clipboard would hold it, in UTF-8: its bytes read by their tag (untagged bytes as
+// UTF-8). nullopt when that text is not what the bytes say: bytes not valid in their Unicode form, bytes
+// a legacy set does not define, an encoding the platform cannot read.
+std::optional<String> ClipboardText(const String& text);
+
 // --- Paths ---
 
 // The set-up behind the path functions (home path, boot volume); later calls do nothing.
@@ -44,6 +52,8 @@ const std::string& PathToHome();
 // directory otherwise); nullopt when a folder on the way is missing or is a file, and for "~/..."
 // when there is no home folder.
 std::optional<FolderItem> UnixPath(std::string_view path);
+// The path without a leading "file://" (its first seven bytes, compared ignoring case); escapes stay.
+std::string_view WithoutFileScheme(std::string_view path);
 // The POSIX path of the item (level 0), of its folder (level 1) and so on; the root gives "".
 std::string UnixPath(const FolderItem& f, int32_t level);
 // The absolute path for a path as UnixPath(path) takes it.

@@ -1,13 +1,24 @@
 #include "helpers/WenlosHandyStuffQt.h"
 
+#include "helpers/WenlosHandyStuff.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStringDecoder>
 
 namespace WenlosHandyStuff {
 
 String Clipboard() { return ToString(QGuiApplication::clipboard()->text()); }
 
-void ClipBoard(const String& text) { QGuiApplication::clipboard()->setText(ToQString(text)); }
+bool ClipBoard(const String& text) {
+  const std::optional<String> utf8 = ClipboardText(text);
+  if (!utf8) return false;
+  // A leading U+FEFF is a character of the text (a byte-order mark the conversion wrote), kept as such.
+  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  QGuiApplication::clipboard()->setText(
+      decode(QByteArrayView(utf8->View().data(), static_cast<qsizetype>(utf8->LenB()))));
+  return true;
+}
 
 }  // namespace WenlosHandyStuff
 

@@ -10,8 +10,9 @@ namespace WenlosHandyStuff {
 
 // The clipboard's text as UTF-8.
 String Clipboard();
-// Replaces the clipboard's text; the text is read by its tag, whatever its encoding.
-void ClipBoard(const String& text);
+// Replaces the clipboard's text; the text is read by its tag, whatever its encoding. False, with the
+// clipboard unchanged, when the text would not be what its bytes say (see ClipboardText).
+bool ClipBoard(const String& text);
 
 }  // namespace WenlosHandyStuff
 

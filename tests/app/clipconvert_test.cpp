@@ -3,10 +3,15 @@
 #include "app/core/ClipConvert.h"
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
+#include "engine/TextEncodeByScript.h"
+#include "engine/XMLEntitiesConverter.h"
+#include "quibbet/Quibbet.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -70,5 +75,61 @@ TEST_F(ClipConvertTest, AFailureGivesTheMessageOnly) {
   EXPECT_FALSE(r.message.IsEmpty());
   EXPECT_TRUE(r.text.IsEmpty());
 }
+
+// The clipboard holds text, so a result goes back only when its bytes read as the text they are: a custom
+// encoding's bytes that are not UTF-8 (here the euro sign as byte 0x80) would arrive as U+FFFD.
+struct TargetCase {
+  const char* name;
+  std::function<BetterEncodingPtr()> target;
+  const char* text;
+  const char* back;  // the converted bytes; nullptr when the clipboard must keep its own
+};
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+BetterEncodingPtr Script(const char* script, const char* name) {
+  return std::make_shared<BetterEncoding>(std::make_shared<TextEncodeByScript>(Quibbet(script), String(name)));
+}
+
+class ClipConvertTargets : public ClipConvertTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(ClipConvertTargets, OnlyTextTheClipboardHoldsAsItIsGoesBack) {
+  const TargetCase& c = GetParam();
+  const BetterEncodingPtr target = c.target();
+  const ClipConvert::Result r =
+      ClipConvert::Run(String(c.text), [&](BetterEncodingPtr enc, const String&) { return Converter(enc, target); });
+  if (c.back == nullptr) {
+    EXPECT_EQ(r.outcome, ClipConvert::Outcome::Failed);
+    EXPECT_TRUE(r.text.IsEmpty());
+    EXPECT_NE(r.message.ToUTF8().find("'" + target->Name().ToUTF8() + "'"), std::string::npos) << r.message.ToUTF8();
+    EXPECT_NE(r.message.ToUTF8().find("clipboard was left as it was"), std::string::npos) << r.message.ToUTF8();
+  } else {
+    EXPECT_EQ(r.outcome, ClipConvert::Outcome::Converted) << r.message.ToUTF8();
+    EXPECT_EQ(r.text.Bytes(), c.back);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ClipConvertTargets,
+    ::testing::Values(
+        TargetCase{"custom_bytes_not_utf8", [] { return Script("&#x80;=&#x20AC;", "Euro"); }, "1 \xE2\x82\xAC",
+                   nullptr},
+        TargetCase{"custom_bytes_that_are_utf8", [] { return Script("x=y", "Swap"); }, "yay", "xax"},
+        TargetCase{"xml_entities",
+                   [] {
+                     return std::make_shared<BetterEncoding>(
+                         std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities")));
+                   },
+                   "\xC3\xA9!", "&#xE9;&#x21;"},
+        TargetCase{"legacy", [] { return std::make_shared<BetterEncoding>(Encodings::ISOLatin1(), String("Latin 1")); },
+                   "caf\xC3\xA9", "caf\xE9"},
+        // The check mark becomes "?" at 0x3F, which reads as "?" though Mac Hebrew writes "?" as 0xBF itself.
+        TargetCase{"legacy_character_at_two_codes",
+                   [] { return std::make_shared<BetterEncoding>(Encodings::MacHebrew(), String("Mac Hebrew")); },
+                   "a\xE2\x9C\x93", "a?"},
+        // A set without single bytes writes its substitute at a code it does not define.
+        TargetCase{"legacy_code_the_set_does_not_define",
+                   [] { return std::make_shared<BetterEncoding>(GetTextEncoding(0x623), String("JIS X0212 90")); },
+                   "a", nullptr}),
+    [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,7 +31,7 @@ class FileListTest : public ::testing::Test {
 
 struct LineCase {
   const char* name;
-  const char* line;
+  std::string_view line;
   bool withHome;
   const char* path;  // relative to the home folder; nullptr for nothing
 };
@@ -50,11 +51,23 @@ TEST_P(FileListLines, ResolveFromTheHomeFolder) {
   }
 }
 
+using namespace std::string_view_literals;
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, FileListLines,
     ::testing::Values(LineCase{"relative", "Documents/a.txt", true, "Documents/a.txt"},
                       LineCase{"home_relative", "~/b.txt", true, "b.txt"},
                       LineCase{"file_url", "file://~/b.txt", true, "b.txt"},
+                      // The scheme in any letter case.
+                      LineCase{"file_url_upper_case", "FILE://~/b.txt", true, "b.txt"},
+                      LineCase{"file_url_mixed_case_relative", "File://Documents/a.txt", true, "Documents/a.txt"},
+                      LineCase{"file_url_alone", "FiLe://", true, nullptr},
+                      // A line names the path before its first NUL byte.
+                      LineCase{"nul_ends_the_path", "b.txt\0junk"sv, true, "b.txt"},
+                      LineCase{"nul_before_a_slash", "b.txt\0/x"sv, true, "b.txt"},
+                      LineCase{"nul_in_a_folder_name", "Documents\0x/a.txt"sv, true, "Documents"},
+                      LineCase{"nul_after_file_url", "FILE://~/b.txt\0\0"sv, true, "b.txt"},
+                      LineCase{"nul_first", "\0b.txt"sv, true, nullptr},
                       LineCase{"relative_without_a_home", "Documents/a.txt", false, nullptr},
                       // "~/" without a home folder is never the root.
                       LineCase{"home_relative_without_a_home", "~/b.txt", false, nullptr},
@@ -65,6 +78,7 @@ TEST_F(FileListTest, AbsoluteLinesNeedNoHome) {
   const std::string abs = home / "b.txt";
   EXPECT_EQ(FileList::LinePath(abs, std::nullopt)->Path(), abs);
   EXPECT_EQ(FileList::LinePath("file://" + abs, std::nullopt)->Path(), abs);
+  EXPECT_EQ(FileList::LinePath("FILE://" + abs, std::nullopt)->Path(), abs);
 }
 
 // Order kept, a missing line and a line with a trailing blank reported as they stand; the working directory
@@ -80,6 +94,14 @@ TEST_F(FileListTest, ResolveKeepsOrderAndReportsMissingLines) {
   EXPECT_EQ(r.messages, (std::vector<std::string>{"missing.txt: Can't find this file.",
                                                    "with blank .txt : Can't find this file."}));
   EXPECT_EQ(WenlosHandyStuff::CurrPath(), cwd);
+}
+
+// Through the line splitter too: the file before the NUL is listed, a missing one reported as its whole line.
+TEST_F(FileListTest, ResolveLinesWithANulByte) {
+  const FileList::Result r = FileList::Resolve(Quibbet(std::string("b.txt\0junk\nmissing\0x\n", 21)), Home());
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].Path(), home / "b.txt");
+  EXPECT_EQ(r.messages, (std::vector<std::string>{std::string("missing\0x: Can't find this file.", 32)}));
 }
 
 TEST_F(FileListTest, OnlyEmptyLinesGiveNothing) {

@@ -25,6 +25,11 @@ class ClipboardTest : public QObject {
     QTest::addRow("KOI8-R") << QByteArray("\xF0\xD2\xC9\xD7\xC5\xD4") << "KOI8-R" << QStringLiteral("Привет");
     QTest::addRow("Mac Roman") << QByteArray("\x8E\xA5") << "MacRoman" << QStringLiteral("é•");
     QTest::addRow("empty") << QByteArray() << "UTF-8" << QString();
+    // The mark is text like any other character.
+    QTest::addRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBFok") << "UTF-8" << QStringLiteral("\uFEFFok");
+    QTest::addRow("UTF-16LE with its mark") << QByteArray("\xFF\xFEo\0k\0", 6) << "UTF-16LE"
+                                            << QStringLiteral("\uFEFFok");
+    QTest::addRow("untagged UTF-8") << QByteArray("\xC3\xA9") << "none" << QStringLiteral("\u00E9");
   }
   void RoundTrip() {
     QFETCH(QByteArray, bytes);
@@ -33,13 +38,36 @@ class ClipboardTest : public QObject {
     const std::map<QString, const TextEncoding*> encodings = {
         {"UTF-8", Encodings::UTF8()},          {"UTF-16LE", Encodings::UTF16LE()},
         {"UTF-32BE", Encodings::UTF32BE()},    {"ISO-8859-1", Encodings::ISOLatin1()},
-        {"KOI8-R", Encodings::KOI8_R()},       {"MacRoman", Encodings::MacRoman()}};
+        {"KOI8-R", Encodings::KOI8_R()},       {"MacRoman", Encodings::MacRoman()}, {"none", nullptr}};
     const String out(bytes.toStdString(), encodings.at(encoding));
-    WHS::ClipBoard(out);
+    QVERIFY(WHS::ClipBoard(out));
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
     const String back = WHS::Clipboard();
     QCOMPARE(back.Encoding(), Encodings::UTF8());
     QCOMPARE(QByteArray::fromStdString(back.Bytes()), text.toUtf8());
+  }
+
+  // Bytes that do not read as the text they are never reach the clipboard: it keeps what it had.
+  void RefusesBytesThatAreNotTheirText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::addRow("untagged, not UTF-8 (a custom encoding's)") << QByteArray("1 \x80") << "none";
+    QTest::addRow("broken UTF-8") << QByteArray("a\xC3(") << "UTF-8";
+    QTest::addRow("UTF-8 surrogate") << QByteArray("\xED\xA0\x80") << "UTF-8";
+    QTest::addRow("UTF-16LE unpaired surrogate") << QByteArray("a\0\x3D\xD8", 4) << "UTF-16LE";
+    QTest::addRow("UTF-16LE cut unit") << QByteArray("a\0b", 3) << "UTF-16LE";
+    QTest::addRow("UTF-32BE above U+10FFFF") << QByteArray("\x00\x11\x00\x00", 4) << "UTF-32BE";
+  }
+  void RefusesBytesThatAreNotTheirText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    const std::map<QString, const TextEncoding*> encodings = {{"UTF-8", Encodings::UTF8()},
+                                                              {"UTF-16LE", Encodings::UTF16LE()},
+                                                              {"UTF-32BE", Encodings::UTF32BE()},
+                                                              {"none", nullptr}};
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QVERIFY(!WHS::ClipBoard(String(bytes.toStdString(), encodings.at(encoding))));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
   }
 
   void ReadsWhatOthersPut() {

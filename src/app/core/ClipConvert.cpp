@@ -3,6 +3,7 @@
 #include "engine/BetterConvResult.h"
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
+#include "helpers/WenlosHandyStuff.h"
 
 namespace ClipConvert {
 
@@ -27,6 +28,15 @@ Result Run(const String& clipboard, const AskConverter& ask) {
     return r;
   }
   result.ForceEncoding();
+  // The clipboard holds text: bytes that do not read as the text they are (a custom encoding's, say)
+  // would reach it changed, so it keeps its own.
+  if (!WenlosHandyStuff::ClipboardText(result.Data)) {
+    r.outcome = Outcome::Failed;
+    r.message = String::FromUTF8("The conversion to '" + result.Encodingg->Name().ToUTF8() +
+                                 "' gives bytes that the clipboard can't hold as text without changing them, so "
+                                 "the clipboard was left as it was. Convert a file instead to get these bytes.");
+    return r;
+  }
   r.outcome = Outcome::Converted;
   r.text = result.Data;
   return r;

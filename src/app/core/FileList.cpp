@@ -7,8 +7,8 @@
 namespace FileList {
 
 std::optional<FolderItem> LinePath(std::string_view line, const std::optional<FolderItem>& home) {
-  std::string_view rest = line;
-  if (rest.substr(0, 7) == "file://") rest.remove_prefix(7);
+  // The system reads a path up to its first NUL byte, so that is the path the line names.
+  std::string_view rest = WenlosHandyStuff::WithoutFileScheme(line.substr(0, line.find('\0')));
   if (rest.empty()) return std::nullopt;
   std::string absolute;
   if (rest.front() == '/') {

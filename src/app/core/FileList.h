@@ -13,8 +13,9 @@ class Quibbet;
 
 namespace FileList {
 
-// The item a line names, whether or not it exists; nullopt when it cannot name one (a "~/" or relative line
-// without a home folder, a folder on the way that is a file).
+// The item a line names (its bytes up to the first NUL, a leading "file://" in any letter case removed),
+// whether or not it exists; nullopt when it cannot name one (a "~/" or relative line without a home folder, a
+// folder on the way that is a file).
 std::optional<FolderItem> LinePath(std::string_view line, const std::optional<FolderItem>& home);
 
 struct Result {
