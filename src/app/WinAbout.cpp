@@ -41,6 +41,8 @@ WinAbout* WinAbout::Shared() {
 }
 
 void WinAbout::Layout() {
+  // Close and Quit work while this window is in front only through a bar of its own (Linux has no global one).
+  InstallMenuBar1();
   setWindowTitle(QStringLiteral("About Tallowby"));
   SetContentSize(329, 97);
   SetResizable(false);

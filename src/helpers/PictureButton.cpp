@@ -6,6 +6,9 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,10 +60,17 @@ void PictureButton::Event_MouseMove(int32_t x, int32_t y) { MoveDrag(x, y); }
 
 void PictureButton::Event_MouseDrag(int32_t x, int32_t y) { MoveDrag(x, y); }
 
+QSize PictureButton::FaceSize() const {
+  const qreal ratio = devicePixelRatioF();
+  return QSize(qCeil(std::max(width(), 1) * ratio), qCeil(std::max(height(), 1) * ratio));
+}
+
 void PictureButton::MyDraw(bool mouseIn) {
   const int W = width();
   const int H = height();
-  QImage off(std::max(W, 1), std::max(H, 1), QImage::Format_ARGB32);
+  // Drawn in the screen's own pixels: at one pixel per point a scaled screen would blur it.
+  QImage off(FaceSize(), QImage::Format_ARGB32);
+  off.setDevicePixelRatio(devicePixelRatioF());
   if (!mouseIn) DrawGradient(off, QColor(0xEEEEEE), QColor(0xDDDDDD));
   else if (DrawMouseDown) DrawGradient(off, QColor(0xCCCCCC), QColor(0xBBBBBB));
   else DrawGradient(off, QColor(0xDDDDDD), QColor(0xCCCCCC));
@@ -75,12 +85,13 @@ void PictureButton::MyDraw(bool mouseIn) {
   }
   g.setPen(CurrTextColor());
   const int w = metrics.horizontalAdvance(Text);
-  g.drawText(InterfaceStuff::mid(W, w), off.height() - 5, Text);
-  g.setPen(CurrBorderColor());
-  g.drawLine(0, 0, 0, H - 1);
-  g.drawLine(0, 0, W - 1, 0);
-  g.drawLine(W - 1, 0, W - 1, H - 1);
-  g.drawLine(0, H - 1, W - 1, H - 1);
+  g.drawText(InterfaceStuff::mid(W, w), H - 5, Text);
+  // One point wide whatever the ratio: filled, as a line would straddle the edge's pixels.
+  const QColor border = CurrBorderColor();
+  g.fillRect(0, 0, 1, H, border);
+  g.fillRect(0, 0, W, 1, border);
+  g.fillRect(W - 1, 0, 1, H, border);
+  g.fillRect(0, H - 1, W, 1, border);
   g.end();
 
   face_ = off;
@@ -140,7 +151,8 @@ void PictureButton::DrawGradient(QImage& p, QColor first, QColor second) {
 }
 
 void PictureButton::paintEvent(QPaintEvent*) {
-  if (!ownPaint_ || face_.size() != size()) {
+  // A face of another size or ratio (the button moved to another screen) is drawn again.
+  if (!ownPaint_ || face_.size() != FaceSize() || face_.devicePixelRatio() != devicePixelRatioF()) {
     painting_ = true;
     Event_Paint();
     painting_ = false;

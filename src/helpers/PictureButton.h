@@ -50,7 +50,8 @@ class PictureButton : public QWidget, public ControlOpen {
   // Fills p with a vertical gradient from second (top row) to first (bottom row).
   static void DrawGradient(QImage& p, QColor first, QColor second);
 
-  // The face last drawn (null before the first drawing).
+  // The face last drawn (null before the first drawing), in the screen's pixels: its device pixel ratio is
+  // the button's.
   const QImage& Face() const { return face_; }
 
  signals:
@@ -66,6 +67,9 @@ class PictureButton : public QWidget, public ControlOpen {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  // The face's size in pixels of the button's screen.
+  QSize FaceSize() const;
+
   QImage backdrop_;
   QImage face_;
   // Set while a repaint that MyDraw asked for is pending: that paint shows the new face; any other

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -146,6 +148,29 @@ void SpecialWindow::FitToContent() {
 void SpecialWindow::closeEvent(QCloseEvent* event) {
   if (Event_CancelClose(quitting)) event->ignore();
   else event->accept();
+}
+
+void SpecialWindow::keyPressEvent(QKeyEvent* event) {
+  // Only keys that no control took arrive here; while a pop-up list or menu is open it has them all, so
+  // Return and Escape then choose in it or close it and never reach the buttons.
+  QAbstractButton* button = nullptr;
+  const bool plain = event->modifiers() == Qt::NoModifier ||
+                     (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+  if (event->matches(QKeySequence::Cancel)) {
+    button = cancelButton_;
+  } else if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    for (QPushButton* b : content_->findChildren<QPushButton*>()) {
+      if (b->isDefault()) {
+        button = b;
+        break;
+      }
+    }
+  }
+  if (button == nullptr || !button->isVisible()) {
+    QMainWindow::keyPressEvent(event);
+    return;
+  }
+  if (button->isEnabled()) button->click();
 }
 
 bool SpecialWindow::QuitProgram() {

@@ -7,6 +7,7 @@
 
 #include "helpers/MenuHandlers.h"
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QMainWindow>
 #include <QPointer>
@@ -82,8 +83,11 @@ class SpecialWindow : public QMainWindow, public MenuHandlers {
   void SetFrame(Frame frame, bool closeBox, bool minimiseBox, bool maximiseBox);
   void SetVisibleOnOpen(bool visible) { visibleOnOpen_ = visible; }
   void InstallMenuBar1();
+  // The button that Escape presses; the default button (QPushButton::setDefault) is the one Return presses.
+  void SetCancelButton(QAbstractButton* button) { cancelButton_ = button; }
 
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend class ContentArea;
@@ -105,6 +109,7 @@ class SpecialWindow : public QMainWindow, public MenuHandlers {
   QSize current_{300, 300};
   QSize min_{64, 64};
   QSize max_{32000, 32000};
+  QPointer<QAbstractButton> cancelButton_;
   std::vector<Placed> placed_;
   std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> openHandlers_;
 };

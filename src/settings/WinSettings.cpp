@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTimer>
@@ -189,6 +188,7 @@ void WinSettings::_CreateControls0() {
   pbCancel->setFont(SpecialWindow::DesignFont(12));
   Place(pbCancel, 364, 425, 69, 20, LockRight | LockBottom);
   connect(pbCancel, &QPushButton::clicked, this, [this] { pbCancel_Action(); });
+  SetCancelButton(pbCancel);
 
   efView = new BlarghField();
   efView->setObjectName("efView");
@@ -288,14 +288,6 @@ void WinSettings::_CreateControls0() {
   ckRoundTrip->setChecked(true);
   Place(ckRoundTrip, 528, 1, 131, 18, LockLeft | LockTop);
   connect(ckRoundTrip, &QCheckBox::clicked, this, [this] { ckRoundTrip_Action(); });
-
-  // Without a dialog of Qt's own, the window gives its buttons their keys itself.
-  auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(cancelKey, &QShortcut::activated, pbCancel, &QPushButton::click);
-  for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
-    auto* okKey = new QShortcut(QKeySequence(key), this);
-    connect(okKey, &QShortcut::activated, pbOK, &QPushButton::click);
-  }
 }
 
 void WinSettings::Event_Open() {

@@ -8,6 +8,9 @@
 #include "helpers/WindowList.h"
 #include "platform/Reporter.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -49,6 +52,20 @@ inline void DeleteWindows() {
   std::vector<QPointer<QWidget>> windows;
   for (QWidget* w : WindowList::FrontToBack()) windows.emplace_back(w);
   for (const QPointer<QWidget>& w : windows) delete w.data();
+}
+
+// Opens the list of pm with `row` as its current row and presses key in it. False when the list did not open, or
+// stayed open after the key.
+inline bool KeyInOpenList(QComboBox* pm, int row, Qt::Key key) {
+  pm->showPopup();
+  if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000)) return false;
+  QWidget* popup = QApplication::activePopupWidget();
+  pm->view()->setCurrentIndex(pm->model()->index(row, 0));
+  // As under X, the window stays the active one while its list has the keyboard (offscreen, the list would
+  // take that over, and no window shortcut could ever fire).
+  QApplication::setActiveWindow(pm->window());
+  QTest::keyClick(popup->windowHandle(), key);
+  return QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000);
 }
 
 #define TALLOWBY_QTEST_MAIN(TestClass)                                               \

@@ -1,6 +1,7 @@
 // The about window, the About and Close menu actions, and exceptions that escape an event handler.
 
 #include "QtTestMain.h"
+#include "WindowSupport.h"
 
 #include "app/WinAbout.h"
 #include "helpers/MenuBar1.h"
@@ -82,6 +83,27 @@ class AboutTest : public QObject {
     MenuBar1::Shared()->EnableMenuItems();
     QVERIFY(!app->FileClose()->isEnabled());
     QVERIFY(app->ToolsAboutTallowby()->isEnabled());
+  }
+
+  // Close and Quit reach the shared actions from the keyboard while the about window is in front.
+  void CloseAndQuitKeysWhileTheAboutWindowIsInFront() {
+    QPointer<WinAbout> w = WinAbout::Shared();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
+
+    // Quit closes the windows front to back: the about window, then the hidden one, which refuses, so
+    // the quit stops there (and this test goes on).
+    QPointer<Keeper> keeper = SpecialWindow::Make<Keeper>();
+    keeper->refuse = true;
+    w = WinAbout::Shared();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(keeper->asked, QList<bool>{true});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
+    QVERIFY(!SpecialWindow::Quitting());
   }
 
   void UpgradesItemToggles() {

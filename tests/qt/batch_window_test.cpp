@@ -312,6 +312,33 @@ class BatchWindowTest : public QObject {
     QVERIFY(!w->pbAction->isEnabled());
   }
 
+  // Return in the open placement list only chooses a row; with no list open it presses Convert.
+  void ReturnChoosesInTheOpenListAndOtherwiseConverts() {
+    TempFolder tmp;
+    Put(tmp, "a.txt", "one\n");
+    WinFiles* w = Fresh();
+    w->StartGetFile(FolderItem(tmp / "a.txt"), true);
+    w->pmMoveType->setCurrentIndex(0);
+    QStringList asked;  // the settings windows that came up, each cancelled
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&asked] {
+      WinSettings* s = WinSettings::Shared();
+      if (!s->isVisible()) return;
+      asked << s->windowTitle();
+      s->pbCancel->click();
+    });
+    watch.start(10);
+    QVERIFY(KeyInOpenList(w->pmMoveType, 1, Qt::Key_Return));
+    QCOMPARE(w->pmMoveType->currentIndex(), 1);
+    QTest::qWait(50);
+    QCOMPARE(asked, QStringList());
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w->efTypes, Qt::Key_Return);
+    QCOMPARE(asked, QStringList({"Conversion Settings - a.txt"}));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
+  }
+
   void ClearIsEnabledOnlyWithASelection() {
     TempFolder tmp;
     WinFiles* w = Fresh();

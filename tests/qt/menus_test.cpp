@@ -1,6 +1,7 @@
 // The two menu bars: items, texts, shortcuts, order, roles, the shared actions, enabling and dispatch.
 
 #include "QtTestMain.h"
+#include "WindowSupport.h"
 
 #include "helpers/MenuBar1.h"
 #include "helpers/MenuBar2.h"
@@ -58,20 +59,6 @@ class Probe : public SpecialWindow {
   void CreateControls() override {
     field = new QLineEdit();
     Place(field, 10, 10, 100, 22, LockLeft | LockTop);
-  }
-};
-
-// Refuses to close (or only hides) and notes whether the program was quitting.
-class Keeper : public SpecialWindow {
- public:
-  bool refuse = false;
-  QList<bool> asked;
-
- protected:
-  void Layout() override { SetVisibleOnOpen(false); }
-  bool Event_CancelClose(bool appQuitting) override {
-    asked << appQuitting;
-    return refuse;
   }
 };
 
