@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# End to end, with the real program on a virtual X screen: a link at the place a batch run writes to is never
+# written through or moved into. With side folders, Tallowby_UTF-16/note.txt linked to a file outside the tree
+# is replaced by the converted file and the outside file keeps its bytes. With "Move Originals",
+# Tallowby_Originals linked to a folder outside is a failure shown in the Feedback window: nothing is moved or
+# converted, and no summary says all went well. Every wait is bounded.
+# Usage: links_e2e.sh <tallowby executable>
+set -euo pipefail
+exe=$(readlink -f "$1")
+. "$(dirname "$0")/support.sh"
+
+original="$work/original"
+printf 'caf\xc3\xa9 \xe2\x82\xac\n' > "$original"
+converted="$work/converted"
+printf '\x00c\x00a\x00f\x00\xe9\x00 \x20\xac\x00\n' > "$converted"
+
+# run_to_end <placement row> <file>: the program converts the file, with the history's last conversion, as
+# the batch window's placement row says (0 "Move Originals", 1 side folders), and shows how the run went.
+run_to_end() {
+  printf '<ProductSite>\n<![CDATA[https://127.0.0.1:9/]]>\n</ProductSite>\n' > "$prefs/Tallowby.xml"
+  printf '<winfiles_move>\n<![CDATA[%s]]>\n</winfiles_move>\n' "$1" >> "$prefs/Tallowby.xml"
+  printf '%s\r' "UTF-8 to UTF-16" > "$prefs/Tallowby.his"
+  start_program "$2"
+  wait_for 20 has_window "^Tallowby$" || fail "the home window did not show"
+  home=$(window "^Tallowby$")
+  wait_for 20 has_window "Conversion Settings" || fail "the settings window did not show"
+  press "$(window "Conversion Settings")" Return
+  wait_for 20 ended || fail "neither a summary nor the Feedback window after the conversion"
+}
+has_feedback() { has_window "^Feedback$"; }
+ended() { has_box || has_feedback; }
+# A window's picture, brought to the top first (without a window manager every window sits at the corner).
+shot() {
+  xdotool windowraise "$1"
+  sleep 0.5
+  import -window "$1" "$2" || fail "no screenshot of $2"
+}
+
+# Side folders: the output entry is a link to a file outside the tree.
+side="$HOME/docs/side"
+mkdir -p "$side/Tallowby_UTF-16"
+cp "$original" "$side/note.txt"
+outside="$work/outside.txt"
+printf 'outside the tree\n' > "$outside"
+cp "$outside" "$work/outside.before"
+ln -s "$outside" "$side/Tallowby_UTF-16/note.txt"
+
+run_to_end 1 "$side/note.txt"
+has_feedback && fail "the side-folder run reported a failure"
+press "$(box)" Return
+wait_for 10 no_box || fail "the summary box stayed"
+cmp "$outside" "$work/outside.before" || fail "the file behind the link was written through"
+out="$side/Tallowby_UTF-16/note.txt"
+[ ! -L "$out" ] && [ -f "$out" ] || fail "the converted file is not a file of its own: $(ls -l "$out")"
+cmp "$out" "$converted" || { od -An -tx1 "$out"; fail "the converted file's bytes differ"; }
+cmp "$side/note.txt" "$original" || fail "the original changed"
+quit_program "$home"
+
+# Move Originals: Tallowby_Originals is a link to a folder outside the tree.
+moved="$HOME/docs/moved"
+mkdir -p "$moved" "$work/elsewhere"
+cp "$original" "$moved/note.txt"
+ln -s "$work/elsewhere" "$moved/Tallowby_Originals"
+
+run_to_end 0 "$moved/note.txt"
+has_box && fail "the run with a linked Tallowby_Originals said all went well"
+feedback=$(window "^Feedback$")
+shot "$feedback" "$work/feedback.png"
+[ -n "${TALLOWBY_E2E_SCREENSHOT:-}" ] && import -window root "$TALLOWBY_E2E_SCREENSHOT"
+# Its text field, left of the scroll bar, holds the failure: more than the field's plain white.
+convert_bin=/usr/bin/convert
+[ -x "$convert_bin" ] || convert_bin=convert
+colours=$("$convert_bin" "$work/feedback.png" -gravity west -crop 80%x80%+4+0 +repage -format '%k' info:)
+[ "$colours" -gt 4 ] || fail "the Feedback window shows no text ($colours colours)"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "something was moved out of the tree: $(ls -A "$work/elsewhere")"
+[ -L "$moved/Tallowby_Originals" ] || fail "the link at Tallowby_Originals is gone"
+cmp "$moved/note.txt" "$original" || fail "the original changed"
+[ "$(ls -A "$moved" | tr '\n' ' ')" = "Tallowby_Originals note.txt " ] || fail "stray files: $(ls -A "$moved")"
+quit_program "$home"
+echo "2 passed, 0 failed"
