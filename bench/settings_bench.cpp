@@ -57,18 +57,19 @@ BetterEncodingPtr From() { return BetterEncodingStuff::Get(Encodings::WindowsLat
 
 // The target, and whether the preview is converted back into UTF-8 for the pane.
 struct Target {
-  const TextEncoding* (*encoding)();
+  BetterEncodingPtr (*encoding)();
   bool roundTrip;
 };
-const Target kUTF8{&Encodings::UTF8, true};
-const Target kUTF16Raw{&Encodings::UTF16LE, false};
+const Target kUTF8{&BetterEncodingStuff::UTF8, true};
+// The entry "UTF-16-LE" of the pop-up.
+const Target kUTF16Raw{[] { return BetterEncodingStuff::Get(16, false); }, false};
 
 // wholePane: the rest of a long text enters the pane at once too, instead of from the event loop.
 void Window(benchmark::State& state, Target target, bool wholePane) {
   const String& text = Text(state.range(0));
   window->Init();
   window->Result->pFrom = From();
-  window->Result->pTo = BetterEncodingStuff::Get(target.encoding());
+  window->Result->pTo = target.encoding();
   window->ckRoundTrip->setChecked(target.roundTrip);
   window->SetPreview(text, false);
   for (auto _ : state) {
@@ -82,10 +83,12 @@ void Window(benchmark::State& state, Target target, bool wholePane) {
 
 void Engine(benchmark::State& state, Target target) {
   const String& text = Text(state.range(0));
-  BetterConverter c(From(), BetterEncodingStuff::Get(target.encoding()));
+  BetterConverter c(From(), target.encoding());
+  // One record for every conversion, as the window keeps one for a use: neither pays for fresh memory.
+  BetterConvResult r;
   for (auto _ : state) {
-    BetterConvResult r;
     r.Data = text;
+    r.ErrMsg = String();
     c.Convert(r);
     benchmark::DoNotOptimize(r.Data.LenB());
   }
