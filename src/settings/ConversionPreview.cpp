@@ -74,6 +74,25 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
   return true;
 }
 
+std::string_view UTF8Form(const String& text, std::string& storage, bool* valid) {
+  *valid = false;
+  if (text.Encoding() == nullptr || text.Encoding() == Encodings::UTF8()) return text.View();
+  const Quibbet unicode = QuibbetFromString(text);
+  if (unicode.UTF() != 0) {
+    int64_t bad = 0;
+    const Quibbet utf8 = unicode.ConvertTo(8, true, &bad);
+    if (bad == 0) {
+      storage.assign(utf8.View());
+      *valid = true;
+      return storage;
+    }
+  }
+  storage = text.ToUTF8();
+  return storage;
+}
+
+bool IsValidUTF8(std::string_view bytes) { return Quibbet(bytes, 8).Verify() == 0; }
+
 int64_t CountUTF8Characters(std::string_view utf8) {
   const auto* b = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t n = utf8.size();

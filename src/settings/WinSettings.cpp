@@ -690,21 +690,9 @@ void WinSettings::ShowInPane(const String& text, int64_t* count) {
   // A long text: the pane takes its first lines now and the rest piece by piece from the event loop, so the
   // preview shows at once whatever the text's length and encoding. The pieces are cut from the text's UTF-8
   // form; where that is not valid, from what Qt reads in it, so the pane shows what it would show at once.
-  std::string_view utf8 = text.View();
   bool valid = false;
-  if (text.Encoding() != nullptr && text.Encoding() != Encodings::UTF8()) {
-    // Valid text in a Unicode form reads the same through the text-data library, which is many times faster.
-    const Quibbet unicode = QuibbetFromString(text);
-    int64_t bad = 0;
-    if (unicode.UTF() != 0) {
-      const Quibbet read = unicode.ConvertTo(8, true, &bad);
-      valid = bad == 0;
-      if (valid) paneBytes_.assign(read.View());
-    }
-    if (!valid) paneBytes_ = text.ToUTF8();
-    utf8 = paneBytes_;
-  }
-  if (!valid && Quibbet(utf8, 8).Verify() != 0) {
+  std::string_view utf8 = ConversionPreview::UTF8Form(text, paneBytes_, &valid);
+  if (!valid && !ConversionPreview::IsValidUTF8(utf8)) {
     const QByteArray read = ToQString(utf8).toUtf8();
     paneBytes_.assign(read.constData(), static_cast<size_t>(read.size()));
     utf8 = paneBytes_;
