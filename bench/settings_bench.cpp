@@ -72,6 +72,8 @@ void Window(benchmark::State& state, Target target, bool wholePane) {
   window->Result->pTo = target.encoding();
   window->ckRoundTrip->setChecked(target.roundTrip);
   window->SetPreview(text, false);
+  // The first recomputation of a use also analyses the line endings, once for the use: a change does not.
+  window->UpdateSelection();
   for (auto _ : state) {
     window->UpdateSelection();
     if (wholePane) window->FlushPane();
