@@ -587,7 +587,8 @@ class SettingsTest : public QObject {
     // The first long break falls between the halves of a surrogate pair.
     oneLine = QString(16383, 'a') + QString("\U0001F600");
     while (oneLine.size() < 800 * 1024) oneLine += QString("caf\u00E9 \u4E2D\u6587 \U0001F600 ");
-    for (const char* to : {"UTF-16", "UTF-16-LE", "UTF-32", "UTF-32-LE", "ShiftJIS (SHIFT_JIS)", "Windows Latin1 (WINDOWS-1252)", "Shown"}) {
+    for (const char* to : {"UTF-16", "UTF-16-LE", "UTF-32", "UTF-32-LE", "ShiftJIS (SHIFT_JIS)",
+                           "Windows Latin1 (WINDOWS-1252)", "Shown"}) {
       QTest::addRow("%s lines", to) << QString(to) << lines;
       QTest::addRow("%s one line", to) << QString(to) << oneLine;
     }
@@ -615,7 +616,7 @@ class SettingsTest : public QObject {
       BetterConvResult data;
       if (ConversionPreview::Make(settings, preview, false, false, ConversionPreview::MakeRemoveLowBytes(), data)) {
         const QString whole = ToQString(data.Data);
-        expectedCount = whole.size() - std::count_if(whole.begin(), whole.end(), [](QChar c) { return c.isLowSurrogate(); });
+        expectedCount = whole.toUcs4().size();  // read from UTF-8: every surrogate is in a pair
         expected = ShownAtOnce(whole);
       }
       if (!QTest::qWaitFor([w] { return w->PaneComplete(); }, 20000)) return Click::Cancel;
