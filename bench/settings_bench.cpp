@@ -1,13 +1,17 @@
 // The settings window's preview recomputation (UpdateSelection: the conversion, the round trip into UTF-8,
 // the byte map, the line-ending analysis, the count and setting the pane's text) beside the bare engine
-// conversion of the same text, on a 10,000-byte preview as the batch window passes it and on an 8 MiB
-// text as the clipboard action may. The text is French in Windows Latin1, converted to UTF-8.
+// conversion of the same text, on a 10,000-byte preview as the batch window passes it and on a 5 MiB
+// text as the clipboard action may. The text is French in Windows Latin1 (the corpus's when
+// TALLOWBY_CORPUS is set), converted to UTF-8 and previewed in UTF-8, or converted to UTF-16 and
+// previewed in the target's own bytes ("Preview in UTF-8" unchecked).
 //
-// The ratio that counts: Window/Preview/<size> over Engine/<size>, CPU time. A long text enters the pane in pieces
-// from the event loop after UpdateSelection returns; Window/WholePane adds those pieces too.
+// The ratio that counts: Window/Preview_<target>/<size> over Engine/<target>/<size>, CPU time. A long text
+// enters the pane in pieces from the event loop after UpdateSelection returns; Window/WholePane_<target>
+// adds those pieces too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -41,7 +45,7 @@ const String& Text(int64_t bytes) {
   static String small, large;
   String& s = bytes <= 10000 ? small : large;
   if (s.IsEmpty()) {
-    const std::string utf8 = bench::SyntheticText("fr", static_cast<size_t>(bytes) * 11 / 10);
+    const std::string utf8 = bench::MixedText({"fr"}, static_cast<size_t>(bytes) * 11 / 10);
     std::string latin1 = String::FromUTF8(utf8).ConvertEncoding(Encodings::WindowsLatin1()).Bytes();
     latin1.resize(static_cast<size_t>(bytes));
     s = String(latin1, nullptr);
@@ -51,13 +55,25 @@ const String& Text(int64_t bytes) {
 
 BetterEncodingPtr From() { return BetterEncodingStuff::Get(Encodings::WindowsLatin1()); }
 
+// The target, and whether the preview is converted back into UTF-8 for the pane.
+struct Target {
+  BetterEncodingPtr (*encoding)();
+  bool roundTrip;
+};
+const Target kUTF8{&BetterEncodingStuff::UTF8, true};
+// The entry "UTF-16-LE" of the pop-up.
+const Target kUTF16Raw{[] { return BetterEncodingStuff::Get(16, false); }, false};
+
 // wholePane: the rest of a long text enters the pane at once too, instead of from the event loop.
-void Window(benchmark::State& state, bool wholePane) {
+void Window(benchmark::State& state, Target target, bool wholePane) {
   const String& text = Text(state.range(0));
   window->Init();
   window->Result->pFrom = From();
-  window->Result->pTo = BetterEncodingStuff::UTF8();
+  window->Result->pTo = target.encoding();
+  window->ckRoundTrip->setChecked(target.roundTrip);
   window->SetPreview(text, false);
+  // The first recomputation of a use also analyses the line endings, once for the use: a change does not.
+  window->UpdateSelection();
   for (auto _ : state) {
     window->UpdateSelection();
     if (wholePane) window->FlushPane();
@@ -67,21 +83,26 @@ void Window(benchmark::State& state, bool wholePane) {
   state.SetBytesProcessed(state.iterations() * text.LenB());
 }
 
-void Engine(benchmark::State& state) {
+void Engine(benchmark::State& state, Target target) {
   const String& text = Text(state.range(0));
-  BetterConverter c(From(), BetterEncodingStuff::UTF8());
+  BetterConverter c(From(), target.encoding());
+  // One record for every conversion, as the window keeps one for a use: neither pays for fresh memory.
+  BetterConvResult r;
   for (auto _ : state) {
-    BetterConvResult r;
     r.Data = text;
+    r.ErrMsg = String();
     c.Convert(r);
     benchmark::DoNotOptimize(r.Data.LenB());
   }
   state.SetBytesProcessed(state.iterations() * text.LenB());
 }
 
-BENCHMARK(Engine)->Arg(10000)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Window, Preview, false)->Arg(10000)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Window, WholePane, true)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Engine, UTF8, kUTF8)->Arg(10000)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Window, Preview_UTF8, kUTF8, false)->Arg(10000)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Window, WholePane_UTF8, kUTF8, true)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Engine, UTF16, kUTF16Raw)->Arg(10000)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Window, Preview_UTF16Raw, kUTF16Raw, false)->Arg(10000)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Window, WholePane_UTF16Raw, kUTF16Raw, true)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

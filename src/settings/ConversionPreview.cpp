@@ -11,27 +11,33 @@
 
 namespace {
 
-// Whether mapping the bytes could change any. Most texts hold no control byte besides TAB, LF and CR: for
-// the map of control bytes a check of 16 bytes at a time is far cheaper than mapping every byte.
-bool MayChange(const QuibbetByteMap& map, const uint8_t* b, size_t n) {
+// Blanks the bytes as the map does. Most texts hold no control byte besides TAB, LF and CR, and a target's
+// own UTF-16 or UTF-32 bytes hold zero bytes everywhere: for the map of control bytes, 16 bytes at a time
+// are checked and, where they hold one, blanked at once, which is far cheaper than mapping every byte.
+void ApplyMap(const QuibbetByteMap& map, uint8_t* b, size_t n) {
   static const QuibbetByteMap controls = ConversionPreview::MakeRemoveLowBytes();
-  if (!(map == controls)) return true;
+  if (!(map == controls)) {
+    map.Apply(b, n);
+    return;
+  }
   size_t i = 0;
 #ifdef __SSE2__
   const __m128i thirtyOne = _mm_set1_epi8(31);
   const __m128i zero = _mm_setzero_si128();
   const __m128i tab = _mm_set1_epi8(9), lf = _mm_set1_epi8(10), cr = _mm_set1_epi8(13);
+  const __m128i blank = _mm_set1_epi8(32);
   for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    __m128i* at = reinterpret_cast<__m128i*>(b + i);
+    const __m128i v = _mm_loadu_si128(at);
     const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(v, thirtyOne), zero);
     const __m128i kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
-    if (_mm_movemask_epi8(_mm_andnot_si128(kept, low)) != 0) return true;
+    const __m128i blanked = _mm_andnot_si128(kept, low);
+    if (_mm_movemask_epi8(blanked) != 0) {
+      _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(blanked, v), _mm_and_si128(blanked, blank)));
+    }
   }
 #endif
-  for (; i < n; ++i) {
-    if (map.Map(b[i]) != b[i]) return true;
-  }
-  return false;
+  map.Apply(b + i, n - i);
 }
 
 }  // namespace
@@ -63,10 +69,29 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
   }
   std::string& bytes = data.Data.MutableBytes();
   uint8_t* b = reinterpret_cast<uint8_t*>(bytes.data());
-  if (MayChange(removeLowBytes, b, bytes.size())) removeLowBytes.Apply(b, bytes.size());
+  ApplyMap(removeLowBytes, b, bytes.size());
   if (partial) data.Data += String::FromUTF8(std::string(EndOfLine) + "<end of preview>");
   return true;
 }
+
+std::string_view UTF8Form(const String& text, std::string& storage, bool* valid) {
+  *valid = false;
+  if (text.Encoding() == nullptr || text.Encoding() == Encodings::UTF8()) return text.View();
+  const Quibbet unicode = QuibbetFromString(text);
+  if (unicode.UTF() != 0) {
+    int64_t bad = 0;
+    const Quibbet utf8 = unicode.ConvertTo(8, true, &bad);
+    if (bad == 0) {
+      storage.assign(utf8.View());
+      *valid = true;
+      return storage;
+    }
+  }
+  storage = text.ToUTF8();
+  return storage;
+}
+
+bool IsValidUTF8(std::string_view bytes) { return Quibbet(bytes, 8).Verify() == 0; }
 
 int64_t CountUTF8Characters(std::string_view utf8) {
   const auto* b = reinterpret_cast<const uint8_t*>(utf8.data());

@@ -27,6 +27,12 @@ QuibbetByteMap MakeRemoveLowBytes();
 bool Make(const BetterConverter& settings, const String& preview, bool partial, bool roundTrip,
           const QuibbetByteMap& removeLowBytes, BetterConvResult& data);
 
+// The text as UTF-8 by its tag: its own bytes when it is tagged UTF-8 or not tagged, else its conversion,
+// kept in storage (text in a Unicode form that is valid converts through the text-data library, many times
+// faster than the platform's converter and to the same bytes). *valid: the result is known to be valid.
+std::string_view UTF8Form(const String& text, std::string& storage, bool* valid);
+// Whether the bytes are valid UTF-8.
+bool IsValidUTF8(std::string_view bytes);
 // The characters of UTF-8 text: its bytes less its continuation bytes.
 int64_t CountUTF8Characters(std::string_view utf8);
 // Where a piece of UTF-8 text that starts at `from` and takes about `want` bytes ends: after the last line

@@ -89,13 +89,57 @@ qsizetype NextControl(const char16_t* p, qsizetype from, qsizetype n, int64_t* l
   return i;
 }
 
+// A line of more characters than this is broken in the pane: Qt lays out a paragraph as a whole, so a text
+// of megabytes without a line break (the raw bytes of a UTF-16 target show none) would freeze the window.
+constexpr qsizetype kLongestLine = 16 * 1024;
+
+// Breaks every line longer than kLongestLine; *line is the length of the line that the text continues, and
+// becomes that of its last line. A break never falls between the two halves of a surrogate pair.
+void BreakLongLines(QString& text, qsizetype* line) {
+  const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype n = text.size();
+  auto isBreak = [](char16_t c) { return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; };
+  qsizetype run = *line;
+  qsizetype firstLong = -1;
+  for (qsizetype i = 0; i < n; ++i) {
+    run = isBreak(p[i]) ? 0 : run + 1;
+    if (run > kLongestLine) {
+      firstLong = i;
+      break;
+    }
+  }
+  if (firstLong < 0) {
+    *line = run;
+    return;
+  }
+  QString out;
+  out.reserve(n + n / kLongestLine + 1);
+  out.append(QStringView(p, firstLong));
+  run = kLongestLine;
+  for (qsizetype i = firstLong; i < n; ++i) {
+    const char16_t c = p[i];
+    if (isBreak(c)) {
+      run = 0;
+    } else if (run >= kLongestLine && !(QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(p[i - 1]))) {
+      out.append(QChar(u'\n'));
+      run = 1;
+    } else {
+      ++run;
+    }
+    out.append(QChar(c));
+  }
+  *line = run;
+  text = std::move(out);
+}
+
 // The text for the pane, and its number of characters (a surrogate pair is one). Building a paragraph of
 // the pane's document costs far more than a character, so the line breaks inside a run of lines become
 // line separators and the document holds one paragraph per few thousand characters instead of one per
 // line; the pane shows the same lines, and its plain text gives a line break for either. The first lines
-// stay paragraphs of their own: the pane lays out what it shows first, and short texts cost no more. CR LF, like a lone CR or LF, is one break, as
-// the pane would take it. A continuing piece goes on after text already in the pane.
-QString PaneText(QString out, int64_t* count, bool continuing = false) {
+// stay paragraphs of their own: the pane lays out what it shows first, and short texts cost no more. CR LF,
+// like a lone CR or LF, is one break, as the pane would take it. A continuing piece goes on after text
+// already in the pane, whose last line is *line characters long.
+QString PaneText(QString out, int64_t* count, bool continuing, qsizetype* line) {
   constexpr qsizetype kParagraph = 4096;
   constexpr qsizetype kAsLines = 64 * 1024;
   char16_t* const p = reinterpret_cast<char16_t*>(out.data());
@@ -125,7 +169,13 @@ QString PaneText(QString out, int64_t* count, bool continuing = false) {
   }
   if (count != nullptr) *count = static_cast<int64_t>(n) - lows;
   out.truncate(w);
+  BreakLongLines(out, line);
   return out;
+}
+
+QString PaneText(QString out, int64_t* count) {
+  qsizetype line = 0;
+  return PaneText(std::move(out), count, false, &line);
 }
 
 }  // namespace
@@ -613,44 +663,54 @@ void WinSettings::UpdateSelection() {
 
 void WinSettings::ShowInPane(const String& text, int64_t* count) {
   StopFillingPane();
-  const TextEncoding* tag = text.Encoding();
-  if ((tag != nullptr && tag != Encodings::UTF8()) || text.LenB() <= kFirstPiece) {
+  if (text.LenB() <= kFirstPiece) {
     efView->setPlainText(PaneText(ToQString(text), count));
     return;
   }
-  // A long UTF-8 text: the pane takes its first lines now and the rest piece by piece from the event loop,
-  // so the preview shows at once whatever the text's length.
-  if (count != nullptr) *count = ConversionPreview::CountUTF8Characters(text.View());
-  paneText_ = &text;
-  paneDone_ = ConversionPreview::ChunkEnd(text.View(), 0, kFirstPiece);
-  efView->setPlainText(PaneText(ToQString(text.View().substr(0, paneDone_)), nullptr));
+  // A long text: the pane takes its first lines now and the rest piece by piece from the event loop, so the
+  // preview shows at once whatever the text's length and encoding. The pieces are cut from the text's UTF-8
+  // form; where that is not valid, from what Qt reads in it, so the pane shows what it would show at once.
+  bool valid = false;
+  std::string_view utf8 = ConversionPreview::UTF8Form(text, paneBytes_, &valid);
+  if (!valid && !ConversionPreview::IsValidUTF8(utf8)) {
+    const QByteArray read = ToQString(utf8).toUtf8();
+    paneBytes_.assign(read.constData(), static_cast<size_t>(read.size()));
+    utf8 = paneBytes_;
+  }
+  if (count != nullptr) *count = ConversionPreview::CountUTF8Characters(utf8);
+  paneText_ = utf8;
+  paneFilling_ = true;
+  paneLine_ = 0;
+  paneDone_ = ConversionPreview::ChunkEnd(utf8, 0, kFirstPiece);
+  efView->setPlainText(PaneText(ToQString(utf8.substr(0, paneDone_)), nullptr, false, &paneLine_));
   paneTimer_->start();
 }
 
 void WinSettings::FillPane() {
-  if (paneText_ == nullptr) {
+  if (!paneFilling_) {
     paneTimer_->stop();
     return;
   }
-  const std::string_view all = paneText_->View();
-  const size_t end = ConversionPreview::ChunkEnd(all, paneDone_, kPiece);
+  const size_t end = ConversionPreview::ChunkEnd(paneText_, paneDone_, kPiece);
   QTextCursor at(efView->document());
   at.movePosition(QTextCursor::End);
-  at.insertText(PaneText(ToQString(all.substr(paneDone_, end - paneDone_)), nullptr, true));
+  at.insertText(PaneText(ToQString(paneText_.substr(paneDone_, end - paneDone_)), nullptr, true, &paneLine_));
   paneDone_ = end;
-  if (paneDone_ >= all.size()) StopFillingPane();
+  if (paneDone_ >= paneText_.size()) StopFillingPane();
 }
 
 void WinSettings::StopFillingPane() {
-  paneText_ = nullptr;
+  paneFilling_ = false;
+  paneText_ = {};
+  paneBytes_ = std::string();
   paneDone_ = 0;
   if (paneTimer_ != nullptr) paneTimer_->stop();
 }
 
-bool WinSettings::PaneComplete() const { return paneText_ == nullptr; }
+bool WinSettings::PaneComplete() const { return !paneFilling_; }
 
 void WinSettings::FlushPane() {
-  while (paneText_ != nullptr) FillPane();
+  while (paneFilling_) FillPane();
 }
 
 void WinSettings::AnalyseUTF(const String& s) {

@@ -18,6 +18,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 class BlarghField;
 class LineTypeDetector;
@@ -131,8 +133,8 @@ class WinSettings : public SpecialWindow {
   // Fills a processing pop-up after its "<none>" row, without raising its change.
   void AddProcessRows(QComboBox* pm, String (*name)(int32_t));
   void EndModal();
-  // Shows the text in the pane (a long UTF-8 text first in part, the rest from the event loop); *count,
-  // when asked for, gets its number of characters.
+  // Shows the text in the pane, read by its tag (a long text first in part, the rest from the event loop);
+  // *count, when asked for, gets its number of characters.
   void ShowInPane(const String& text, int64_t* count);
   void FillPane();
   void StopFillingPane();
@@ -146,8 +148,11 @@ class WinSettings : public SpecialWindow {
   QEventLoop* modalLoop_ = nullptr;
   bool endingModal_ = false;  // OK or Cancel is hiding the window
   QTimer* paneTimer_ = nullptr;
-  const String* paneText_ = nullptr;  // Preview or data->Data, while the pane still takes it in
+  bool paneFilling_ = false;
+  std::string_view paneText_;  // UTF-8: of Preview, of data->Data or paneBytes_, while the pane takes it in
+  std::string paneBytes_;      // the text read into UTF-8, when it was not
   size_t paneDone_ = 0;
   ConversionHistory history_;
+  qsizetype paneLine_ = 0;  // the length of the pane's last line so far
   bool savedAtQuit_ = false;
 };

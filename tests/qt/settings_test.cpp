@@ -8,11 +8,14 @@
 #include "engine/TextEncodeByScript.h"
 #include "helpers/BlarghField.h"
 #include "helpers/WenlosHandyStuffQt.h"
+#include "quibbet/QuibbetByteMap.h"
+#include "settings/ConversionPreview.h"
 #include "settings/UpDownArrows.h"
 
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolButton>
 
 using namespace settings_test;
@@ -38,6 +41,31 @@ Shown Preview(const String& text, bool partial, const QString& from, const QStri
     shown = {w->efView->toPlainText(), w->stCharCount->text(), w->stLines->text(), w->pbOK->isEnabled()};
     return Click::Cancel;
   });
+  return shown;
+}
+
+// What the pane shows of a text given to it at once, as its plain text: every line break one "\n", a
+// line longer than 16384 UTF-16 units broken after every 16384, never between the halves of a pair.
+QString ShownAtOnce(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QChar(u'\r'), QChar(u'\n'));
+  QTextDocument document;
+  document.setPlainText(text);
+  const QString plain = document.toPlainText();
+  QString shown;
+  qsizetype line = 0;
+  for (qsizetype i = 0; i < plain.size(); ++i) {
+    const QChar c = plain[i];
+    if (c == u'\n') {
+      line = 0;
+    } else if (line >= 16384 && !(c.isLowSurrogate() && plain[i - 1].isHighSurrogate())) {
+      shown += u'\n';
+      line = 1;
+    } else {
+      ++line;
+    }
+    shown += c;
+  }
   return shown;
 }
 
@@ -541,6 +569,65 @@ class SettingsTest : public QObject {
     QVERIFY(partAtFirst);
     QVERIFY(s.pane == pane);
     QCOMPARE(s.count, QString(": %1 chars").arg(pane.toUcs4().size()));
+  }
+
+  // Every long preview enters the pane in pieces, whatever the target and "Preview in UTF-8": the window
+  // gets events back before the pane is complete, and the pane then shows what the whole converted text
+  // read by its tag shows at once, with the same count. Only a line of more than 16384 UTF-16 units is
+  // broken after every 16384 (never inside a surrogate pair). The texts cross the pieces' ends inside
+  // lines, between CR and LF and inside characters of every length.
+  void LongPreviewInAnyFormFillsThePaneInPieces_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("text");
+    QString lines, oneLine;
+    for (int i = 0; lines.size() < 800 * 1024; ++i) {
+      lines += QString("%1 caf\u00E9 (\u4E2D\u6587) \U0001F600 x").arg(i).repeated(1 + i % 9) +
+               (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    }
+    // The first long break falls between the halves of a surrogate pair.
+    oneLine = QString(16383, 'a') + QString("\U0001F600");
+    while (oneLine.size() < 800 * 1024) oneLine += QString("caf\u00E9 \u4E2D\u6587 \U0001F600 ");
+    for (const char* to : {"UTF-16", "UTF-16-LE", "UTF-32", "UTF-32-LE", "ShiftJIS (SHIFT_JIS)",
+                           "Windows Latin1 (WINDOWS-1252)", "Shown"}) {
+      QTest::addRow("%s lines", to) << QString(to) << lines;
+      QTest::addRow("%s one line", to) << QString(to) << oneLine;
+    }
+  }
+  void LongPreviewInAnyFormFillsThePaneInPieces() {
+    QFETCH(QString, to);
+    QFETCH(QString, text);
+    TempFolder app;
+    app.Folder("Encodings");
+    // A custom encoding whose bytes are not UTF-8.
+    app.Write("Encodings/Shown.enc", "&#xE9;=&#xE9;\n&#xFF;=&#x4E2D;\n");
+    FreshWindow(app);
+    const String preview = ToString(text);
+    bool inPieces = false;
+    QString shown;
+    QString count;
+    QString expected;
+    int64_t expectedCount = 0;
+    Ask(BetterEncodingStuff::UTF8(), preview, false, "", [&](WinSettings* w) {
+      w->ckRoundTrip->click();
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, to));
+      if (w->cbTo->currentText() != to) return Click::Cancel;
+      inPieces = !w->PaneComplete();
+      BetterConverter settings(*w->Result);
+      BetterConvResult data;
+      if (ConversionPreview::Make(settings, preview, false, false, ConversionPreview::MakeRemoveLowBytes(), data)) {
+        const QString whole = ToQString(data.Data);
+        expectedCount = whole.toUcs4().size();  // read from UTF-8: every surrogate is in a pair
+        expected = ShownAtOnce(whole);
+      }
+      if (!QTest::qWaitFor([w] { return w->PaneComplete(); }, 20000)) return Click::Cancel;
+      shown = w->efView->toPlainText();
+      count = w->stCharCount->text();
+      return Click::Cancel;
+    });
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(inPieces);
+    QVERIFY(shown == expected);
+    QCOMPARE(count, QString(": %1 chars").arg(expectedCount));
   }
 
   // Cancel while a long text still enters the pane: the filling stops with the use, whose text is gone.

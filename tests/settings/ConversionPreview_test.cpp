@@ -88,6 +88,48 @@ TEST_F(Registry, FailedConversionSaysSoAndAReusedRecordStartsAfresh) {
   }
 }
 
+// The pane reads a text into UTF-8 by its tag as the platform's converter does, valid Unicode forms included
+// (a byte order mark, characters beyond the BMP); a form that is not valid and a legacy one are converted by
+// the platform; text tagged UTF-8 or not tagged is its own bytes.
+TEST(UTF8Form, ReadsTheTextByItsTagAsThePlatformDoes) {
+  const std::string utf8 = "\xEF\xBB\xBFh\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\r\n";
+  struct Case {
+    const char* name;
+    String text;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-16BE", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF16BE()), true},
+      {"UTF-16LE", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF16LE()), true},
+      {"UTF-16", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF16()), true},
+      {"UTF-32BE", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF32BE()), true},
+      {"UTF-32LE", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF32LE()), true},
+      {"UCS4", String::FromUTF8(utf8).ConvertEncoding(Encodings::UCS4()), true},
+      // A target's own bytes with the zero bytes made blanks: U+2068 U+20E9, then an unpaired low surrogate.
+      {"UTF-16BE blanks", String(std::string("\x20h\x20\xE9\xDC\x00", 6), Encodings::UTF16BE()), false},
+      {"UTF-32LE blanks", String(std::string("h   ", 4), Encodings::UTF32LE()), false},
+      {"Shift_JIS", String::FromUTF8("h\xE4\xB8\xAD\n").ConvertEncoding(Encodings::ByName("Shift_JIS")), false},
+      {"Latin1", String(std::string("h\xE9\n"), Encodings::WindowsLatin1()), false},
+      {"UTF-8", String::FromUTF8(utf8), false},
+      {"untagged", String(std::string("h\xFF\xE9")), false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.text.Encoding() == nullptr, std::string(c.name) != "untagged") << c.name;
+    std::string storage;
+    bool valid = true;
+    EXPECT_EQ(std::string(ConversionPreview::UTF8Form(c.text, storage, &valid)), c.text.ToUTF8()) << c.name;
+    EXPECT_EQ(valid, c.valid) << c.name;
+  }
+}
+
+TEST(IsValidUTF8, RejectsWhatIsNotUTF8) {
+  EXPECT_TRUE(ConversionPreview::IsValidUTF8(""));
+  EXPECT_TRUE(ConversionPreview::IsValidUTF8("h\xC3\xA9 \xF0\x9F\x98\x80"));
+  for (const char* bad : {"\xFF", "h\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
+    EXPECT_FALSE(ConversionPreview::IsValidUTF8(bad)) << bad;
+  }
+}
+
 TEST(CountUTF8Characters, MatchesACountOfLeadBytes) {
   std::mt19937 rng(7);
   for (size_t length : {0, 1, 15, 16, 17, 100, 4079, 4080, 4081, 70000}) {
