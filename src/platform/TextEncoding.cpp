@@ -251,8 +251,14 @@ struct IcuEnd {
   UConverterPtr cnv;
   ControlFix fix;
   std::unique_ptr<FromUnicodeSubstitute> substitute;
+  Counter* counter = nullptr;
+  bool isUTF8 = false;
+  // Characters written as another one without a call back, counted from the UTF-8 written (SilentFallbackSet).
+  const USet* silent = nullptr;
 
-  bool Open(const TextEncoding* e, Counter* counter) {
+  bool Open(const TextEncoding* e, Counter* counting) {
+    counter = counting;
+    isUTF8 = e == Encodings::UTF8();
     cnv = OpenIcu(e->icuName);
     if (!cnv) return false;
     UErrorCode err = U_ZERO_ERROR;
@@ -260,11 +266,12 @@ struct IcuEnd {
     substitute = std::make_unique<FromUnicodeSubstitute>(e, cnv.get(), &counter->n, &counter->pending);
     if (U_FAILURE(err) || !substitute->Install(cnv.get())) return false;
     if (!IsUnicodeForm(e)) {
-      // Encodings of double bytes only cannot hold "?"; they keep their own substitute.
+      // Encodings of double bytes only cannot hold "?": a lone byte would shift every pair after it.
       static const UChar kQuestion[] = {u'?'};
       UErrorCode substErr = U_ZERO_ERROR;
-      ucnv_setSubstString(cnv.get(), kQuestion, 1, &substErr);
+      if (!SetTwoByteSubstitute(cnv.get())) ucnv_setSubstString(cnv.get(), kQuestion, 1, &substErr);
       fix = ComputeControlFix(cnv.get());
+      silent = SilentFallbackSet(cnv.get(), e->icuName);
     }
     return true;
   }
@@ -340,6 +347,7 @@ bool RunIcu(IcuEnd& to, IcuEnd& from, std::string_view in, std::string& out) {
     } while (ok && pos < in.size());
   }
   out.resize(used);
+  if (to.silent && from.isUTF8) to.counter->n += CountIn(in, to.silent);
   return ok;
 }
 
@@ -1096,10 +1104,12 @@ class PlatformConverter final : public TextConverter {
       toGBK_ = MakeConverter(from_, Encodings::DOSChineseSimplif(), tables_);
       if (!toGBK_) return false;
     }
-    if (WritesTonesAsMarks(to_) && dst_.icu.cnv) {
-      // Composing works on UTF-8: from any other source the text goes there first.
+    // Composing, and counting what ICU writes without a call back, work on UTF-8: from any other source the
+    // text goes there first.
+    const bool compose = WritesTonesAsMarks(to_) && dst_.icu.cnv;
+    if (compose || (dst_.icu.silent && src_.icu.cnv && !src_.isUTF8)) {
       if (src_.isUTF8) {
-        composer_ = std::make_unique<ToneMarkComposer>(RoundTripSet(dst_.icu.cnv.get(), to_->icuName));
+        if (compose) composer_ = std::make_unique<ToneMarkComposer>(RoundTripSet(dst_.icu.cnv.get(), to_->icuName));
       } else {
         toUTF8_ = MakeConverter(from_, Encodings::UTF8(), tables_);
         fromUTF8_ = MakeConverter(Encodings::UTF8(), to_, tables_);
