@@ -136,9 +136,13 @@ int64_t CountIn(std::string_view utf8, const USet* set) {
   int64_t n = 0;
   const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t size = utf8.size();
-  // Private use starts at EE (U+E000) and at F3 B0 (U+F0000); only leads of those are read.
+  // Only bytes from the lead of the set's first character on are read (continuations come below leads).
+  const UChar32 first = uset_charAt(set, 0);
+  if (first < 0) return 0;
+  const uint8_t from = first < 0x80 ? static_cast<uint8_t>(first) : first < 0x800 ? static_cast<uint8_t>(0xC0 | first >> 6)
+                       : first < 0x10000 ? static_cast<uint8_t>(0xE0 | first >> 12) : static_cast<uint8_t>(0xF0 | first >> 18);
   for (size_t i = 0; i < size; ++i) {
-    if (p[i] < 0xEE || p[i] == 0xF0 || p[i] == 0xF1 || p[i] == 0xF2) continue;
+    if (p[i] < from) continue;
     UChar32 c;
     size_t at = i;
     U8_NEXT(p, at, size, c);

@@ -23,6 +23,7 @@
 #include "platform/PairTableDecode.h"
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
+#include "quibbet/AppendUTF8.h"
 #include "quibbet/QuibbetKernels.h"
 
 #if defined(__SSE2__)
@@ -1087,6 +1088,26 @@ struct End {
 
 std::unique_ptr<TextConverter> MakeConverter(const TextEncoding* from, const TextEncoding* to, bool tables);
 
+// The characters that GBK writes as a twin counted already where HZ holds no twin: HzFromGbk counts them
+// again. Shared, lives as long as the program.
+const USet* TwinsBeyondHz() {
+  static const USet* set = [] {
+    USet* s = uset_openEmpty();
+    auto gbk = MakeConverter(Encodings::UTF8(), Encodings::DOSChineseSimplif(), false);
+    for (UChar32 c : CharactersWithTwins()) {
+      std::string utf8;
+      AppendUTF8(utf8, static_cast<uint32_t>(c));
+      int64_t replaced = 0;
+      const std::string bytes = gbk ? gbk->ConvertBytes(utf8, &replaced) : std::string();
+      if (replaced == 1 && bytes.size() == 2 && !HzHolds(static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1])))
+        uset_add(s, c);
+    }
+    uset_freeze(s);
+    return s;
+  }();
+  return set;
+}
+
 class PlatformConverter final : public TextConverter {
  public:
   PlatformConverter(const TextEncoding* from, const TextEncoding* to, bool tables)
@@ -1123,6 +1144,7 @@ class PlatformConverter final : public TextConverter {
     if (toGBK_) {
       int64_t n = 0;
       std::string out = HzFromGbk(toGBK_->ConvertBytes(in, &n), n);
+      if (src_.isUTF8) n -= CountIn(in, TwinsBeyondHz());
       lastReplacements_ = n;
       if (replaced) *replaced += n;
       return out;

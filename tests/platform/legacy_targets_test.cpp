@@ -206,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // GBK holds it, GB 2312 does not.
                     Case{"outside_gb_2312", Hz, "\u4E2D\u4E02", "7E 7B 56 50 7E 7D 3F", 1},
                     Case{"replaced_after_chinese", Hz, "\u4E2D\u20AC", "7E 7B 56 50 7E 7D 3F", 1},
-                    Case{"replaced_before_chinese", Hz, "\u20AC\u4E2D", "3F 7E 7B 56 50 7E 7D", 1}),
+                    Case{"replaced_before_chinese", Hz, "\u20AC\u4E2D", "3F 7E 7B 56 50 7E 7D", 1},
+                    // GBK's twin of the broken bar lies outside GB 2312: replaced twice, counted once.
+                    Case{"twin_outside_gb_2312", Hz, "\u00A6", "3F", 1}),
     CaseName);
 
 // Windows Vietnamese writes a letter it lacks as a letter it holds and the combining tone marks.
@@ -399,6 +401,53 @@ TEST(WrittenText, CountsEveryCharacterThatReadsBackOtherwise) {
     for (uint32_t c = 0x2F800; c < 0x2FA20; ++c) check(c);
   }
   EXPECT_EQ(wrong, 0);
+}
+
+
+// The characters of a UTF-8 text.
+std::u32string Chars(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), i, utf8.size(), c);
+    out += static_cast<char32_t>(c < 0 ? 0xFFFD : c);
+  }
+  return out;
+}
+
+// Sets of pairs alone: a character they lack, with or without a twin, at every place among characters they
+// hold, takes one place on the way back and counts once.
+TEST(WrittenText, SetsOfPairsKeepEveryPlace) {
+  for (uint32_t base : {0x621u, 0x622u, 0x623u, 0x630u, 0x640u, 0x651u, 0x652u, 0x653u}) {
+    const TextEncoding* e = GetTextEncoding(base);
+    ASSERT_TRUE(e && e->CanConvert()) << std::hex << base;
+    SCOPED_TRACE(e->internetName);
+    auto enc = GetTextConverter(Encodings::UTF8(), e);
+    auto dec = GetTextConverter(e, Encodings::UTF8());
+    // The first ideograph the set holds both ways.
+    std::string held;
+    for (uint32_t c = 0x4E00; c < 0xA000 && held.empty(); ++c) {
+      int64_t replaced = 0;
+      if (dec->ConvertBytes(enc->ConvertBytes(Utf8Of(c), &replaced)) == Utf8Of(c) && replaced == 0) held = Utf8Of(c);
+    }
+    ASSERT_FALSE(held.empty());
+    const std::string kinds[] = {held, "\u0E01", "A"};  // held; lacking; lacking, with a full-width twin
+    for (int pattern = 0; pattern < 243; ++pattern) {
+      std::string text;
+      int64_t lacking = 0;
+      for (int place = 0, p = pattern; place < 5; ++place, p /= 3) {
+        text += kinds[p % 3];
+        lacking += p % 3 != 0;
+      }
+      int64_t replaced = 0;
+      const std::string bytes = enc->ConvertBytes(text, &replaced);
+      EXPECT_EQ(replaced, lacking) << HexOf(bytes);
+      const std::u32string back = Chars(dec->ConvertBytes(bytes));
+      ASSERT_EQ(back.size(), 5u) << HexOf(bytes);
+      for (int place = 0, p = pattern; place < 5; ++place, p /= 3)
+        if (p % 3 == 0) EXPECT_EQ(Utf8Of(back[static_cast<size_t>(place)]), held) << HexOf(bytes) << " at " << place;
+    }
+  }
 }
 
 }  // namespace
