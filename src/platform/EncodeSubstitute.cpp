@@ -236,7 +236,7 @@ bool ReadsBackAsItself(UChar32 c, std::u32string_view back, bool jisVariants) {
 bool SetTwoByteSubstitute(UConverter* cnv) {
   if (ucnv_getMinCharSize(cnv) != 2) return false;
   UErrorCode err = U_ZERO_ERROR;
-  UConverter* probe = ucnv_safeClone(cnv, nullptr, nullptr, &err);
+  UConverter* probe = ucnv_clone(cnv, &err);
   if (U_FAILURE(err)) return false;
   std::unique_ptr<UConverter, void (*)(UConverter*)> closer(probe, ucnv_close);
   ucnv_setFromUCallBack(probe, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
