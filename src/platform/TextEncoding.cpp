@@ -1120,23 +1120,21 @@ class PlatformConverter final : public TextConverter {
     }
     if (tables_ && (src_.icu.cnv || src_.table) && dst_.isUTF8) decodeTable_ = CachedTable(from_, BuildDecodeTable);
     if (tables_ && src_.isUTF8 && (dst_.icu.cnv || dst_.table)) encodeTable_ = CachedTable(to_, BuildEncodeTable);
-    if (dst_.icu.cnv && ucnv_getType(dst_.icu.cnv.get()) == UCNV_HZ) {
+    const bool hz = dst_.icu.cnv && ucnv_getType(dst_.icu.cnv.get()) == UCNV_HZ;
+    const bool compose = WritesTonesAsMarks(to_) && dst_.icu.cnv;
+    // Composing, counting what ICU writes without a call back and what HZ replaces again work on UTF-8: from
+    // any other source the text goes there first.
+    if (!src_.isUTF8 && (hz || compose || dst_.icu.silent)) {
+      toUTF8_ = MakeConverter(from_, Encodings::UTF8(), tables_);
+      fromUTF8_ = MakeConverter(Encodings::UTF8(), to_, tables_);
+      return toUTF8_ && fromUTF8_;
+    }
+    if (hz) {
       // GBK holds what ICU's HZ reader reads; HzFromGbk writes the shifts.
       toGBK_ = MakeConverter(from_, Encodings::DOSChineseSimplif(), tables_);
       if (!toGBK_) return false;
     }
-    // Composing, and counting what ICU writes without a call back, work on UTF-8: from any other source the
-    // text goes there first.
-    const bool compose = WritesTonesAsMarks(to_) && dst_.icu.cnv;
-    if (compose || (dst_.icu.silent && src_.icu.cnv && !src_.isUTF8)) {
-      if (src_.isUTF8) {
-        if (compose) composer_ = std::make_unique<ToneMarkComposer>(RoundTripSet(dst_.icu.cnv.get(), to_->icuName));
-      } else {
-        toUTF8_ = MakeConverter(from_, Encodings::UTF8(), tables_);
-        fromUTF8_ = MakeConverter(Encodings::UTF8(), to_, tables_);
-        if (!toUTF8_ || !fromUTF8_) return false;
-      }
-    }
+    if (compose) composer_ = std::make_unique<ToneMarkComposer>(RoundTripSet(dst_.icu.cnv.get(), to_->icuName));
     return true;
   }
 
@@ -1144,7 +1142,7 @@ class PlatformConverter final : public TextConverter {
     if (toGBK_) {
       int64_t n = 0;
       std::string out = HzFromGbk(toGBK_->ConvertBytes(in, &n), n);
-      if (src_.isUTF8) n -= CountIn(in, TwinsBeyondHz());
+      n -= CountIn(in, TwinsBeyondHz());
       lastReplacements_ = n;
       if (replaced) *replaced += n;
       return out;

@@ -266,8 +266,11 @@ TEST(WrittenText, HzReadsBackAsTheSameText) {
     auto conv = GetTextConverter(Encodings::UTF8(), Hz());
     EXPECT_EQ(Decode(Hz(), conv->ConvertBytes(t)), t);
   }
-  // From a legacy source too.
+  // From a legacy source too; the broken bar, whose twin in GBK lies outside GB 2312, counts once.
   EXPECT_EQ(Encode(GBK(), Hz(), "\xD6\xD0").hex, "7E 7B 56 50 7E 7D");
+  Encoded bar = Encode(Encodings::ISOLatin1(), Hz(), "\xA6");
+  EXPECT_EQ(bar.hex, "3F");
+  EXPECT_EQ(bar.replaced, 1);
 }
 
 // Reading stays as it was: the other codes still read as the characters the tables give them.
