@@ -273,6 +273,16 @@ TEST(WrittenText, HzReadsBackAsTheSameText) {
   EXPECT_EQ(bar.replaced, 1);
 }
 
+// ICU writes the private-use fallbacks without calling back: counted from any source.
+TEST(WrittenText, PrivateUseFallbackCountsFromEverySource) {
+  Encoded e = Encode(Encodings::UTF16LE(), ShiftJIS(), std::string("\x6F\xF8" "a\x00", 4));
+  EXPECT_EQ(e.hex, "87 82 61");
+  EXPECT_EQ(e.replaced, 1);
+  e = Encode(Encodings::UTF16LE(), Encodings::MacGreek(), std::string("\xA0\xF8", 2));
+  EXPECT_EQ(e.hex, "9C");
+  EXPECT_EQ(e.replaced, 1);
+}
+
 // Reading stays as it was: the other codes still read as the characters the tables give them.
 TEST(WrittenText, ReadingIsUnchanged) {
   EXPECT_EQ(Decode(ShiftJIS(), "\x81\x60\x81\x91"), "\uFF5E\uFFE0");
