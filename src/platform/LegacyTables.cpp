@@ -170,7 +170,6 @@ Table::Table(std::string_view packed, bool jisVariants) {
 
   std::sort(seconds_.begin(), seconds_.end());
   seconds_.erase(std::unique(seconds_.begin(), seconds_.end()), seconds_.end());
-
 }
 
 void Table::ChooseSubstitute() {
