@@ -404,7 +404,7 @@ TEST(WrittenText, CountsEveryCharacterThatReadsBackOtherwise) {
       const std::string bytes = enc->ConvertBytes(Utf8Of(c), &replaced);
       const std::string back = dec->ConvertBytes(bytes);
       const int64_t want = SameCharacter(c, back, japanese) ? 0 : 1;
-      if (replaced != want && ++wrong <= 40000 && getenv("SHOWALL"))
+      if (replaced != want && ++wrong <= 40)
         ADD_FAILURE() << e->internetName << ": U+" << std::hex << std::uppercase << c << " written as " << HexOf(bytes)
                       << ", read back as " << back << ", counted " << replaced;
     };
