@@ -23,7 +23,7 @@ std::string HzFromGbk(std::string_view gbk, int64_t& replaced) {
     const auto trail = pair ? static_cast<uint8_t>(gbk[i + 1]) : 0;
     i += pair ? 2 : 1;
     // The rows of GB 2312 as ICU's HZ reader takes them; a lead of 0xFE would make a "~".
-    if (lead >= 0xA1 && lead <= 0xFD && trail >= 0xA1 && trail <= 0xFE) {
+    if (HzHolds(lead, trail)) {
       if (!gb) out += "~{";
       gb = true;
       out += static_cast<char>(lead - 0x80);

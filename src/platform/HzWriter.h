@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+// Whether HZ holds the GBK pair: a pair of GB 2312 as ICU's HZ reader takes it.
+inline bool HzHolds(uint8_t lead, uint8_t trail) { return lead >= 0xA1 && lead <= 0xFD && trail >= 0xA1 && trail <= 0xFE; }
+
 // gbk: a whole text as ICU's GBK encoder wrote it. A character of GBK outside GB 2312 becomes "?" and
 // adds one to replaced.
 std::string HzFromGbk(std::string_view gbk, int64_t& replaced);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/EncodeSubstitute.h"
 #include "platform/TextEncoding.h"
 #include "quibbet/AppendUTF8.h"
 
@@ -89,7 +90,7 @@ size_t ReadUtf8(const uint8_t* p, const uint8_t* end, char32_t& c, size_t& broke
 
 }  // namespace
 
-Table::Table(std::string_view packed) {
+Table::Table(std::string_view packed, bool jisVariants) {
   single_.fill(kNone);
   rowOf_.fill(kNone);
   Reader r(packed);
@@ -156,6 +157,9 @@ Table::Table(std::string_view packed) {
     else beyondBmp_.emplace_back(static_cast<char32_t>(prevChar), code);
   }
   std::sort(beyondBmp_.begin(), beyondBmp_.end());
+  ChooseSubstitute();
+  AddTwins(jisVariants);
+  std::sort(beyondBmp_.begin(), beyondBmp_.end());
   std::sort(sequences_.begin(), sequences_.end(),
             [](const Sequence& a, const Sequence& b) { return a.chars < b.chars; });
   for (const Sequence& s : sequences_) {
@@ -166,11 +170,83 @@ Table::Table(std::string_view packed) {
 
   std::sort(seconds_.begin(), seconds_.end());
   seconds_.erase(std::unique(seconds_.begin(), seconds_.end()), seconds_.end());
+}
 
+void Table::ChooseSubstitute() {
   int32_t question = single_['?'];
-  if (question != kNone && entries_[static_cast<size_t>(question)].chars == U"?") substitute_ = "?";
-  else if (encodeOf_[0xFF1F]) AppendBytes(encodeOf_[0xFF1F] - 1, substitute_);
-  else substitute_ = "?";
+  if (question != kNone && entries_[static_cast<size_t>(question)].chars == U"?") {
+    substitute_ = "?";
+  } else if (uint32_t code = RoundTripCode(0xFF1F)) {
+    AppendBytes(code - 1, substitute_);
+  } else if (std::all_of(single_.begin(), single_.end(), [](int32_t i) { return i == kNone; })) {
+    // A set of pairs alone: a lone byte would pair off every byte after it wrongly. The last pair it
+    // leaves undefined reads back as one replaced character.
+    for (int lead = 0xFF; lead >= 0 && substitute_.empty(); --lead) {
+      if (rowOf_[lead] == kNone) continue;
+      for (int trail = 0xFF; trail >= 0; --trail) {
+        if (!trail_[trail] || rows_[static_cast<size_t>(rowOf_[lead])][trail] != kNone) continue;
+        AppendBytes(static_cast<uint32_t>(lead << 8 | trail), substitute_);
+        break;
+      }
+    }
+  }
+  if (substitute_.empty()) substitute_ = "?";
+}
+
+const Table::Entry* Table::EntryOf(uint32_t code) const {
+  int32_t index = kNone;
+  if (code < 0x100) index = single_[code];
+  else if (rowOf_[code >> 8 & 0xFF] != kNone) index = rows_[static_cast<size_t>(rowOf_[code >> 8 & 0xFF])][code & 0xFF];
+  return index == kNone ? nullptr : &entries_[static_cast<size_t>(index)];
+}
+
+uint32_t Table::RoundTripCode(char32_t c) const {
+  uint32_t code = 0;
+  if (c < 0x10000) {
+    code = encodeOf_[c];
+  } else {
+    auto it = std::lower_bound(beyondBmp_.begin(), beyondBmp_.end(), std::make_pair(c, uint32_t{0}));
+    if (it != beyondBmp_.end() && it->first == c) code = it->second + 1;
+  }
+  if (!code || (code & kCounts)) return 0;
+  const Entry* e = EntryOf(code - 1);
+  return e && e->chars.size() == 1 && e->chars[0] == c ? code : 0;
+}
+
+void Table::AddTwins(bool jisVariants) {
+  // The one-way mappings: those to another character count.
+  auto counts = [&](char32_t c, uint32_t code) {
+    const Entry* e = EntryOf(code);
+    if (!e || (e->chars.size() == 1 && e->chars[0] == c)) return false;
+    return !ReadsBackAsItself(static_cast<UChar32>(c), e->chars, jisVariants);
+  };
+  for (char32_t c = 0; c < 0x10000; ++c)
+    if (encodeOf_[c] && counts(c, encodeOf_[c] - 1)) encodeOf_[c] |= kCounts;
+  for (auto& [c, code] : beyondBmp_)
+    if (counts(c, code)) code |= kCounts;
+  // The characters it lacks, as the first twin it holds.
+  auto held = [&](char32_t ch) {
+    if (ch < 0x10000) return encodeOf_[ch] != 0;
+    auto it = std::lower_bound(beyondBmp_.begin(), beyondBmp_.end(), std::make_pair(ch, uint32_t{0}));
+    return it != beyondBmp_.end() && it->first == ch;
+  };
+  std::vector<std::pair<char32_t, uint32_t>> beyond;
+  for (UChar32 c : CharactersWithTwins()) {
+    const char32_t ch = static_cast<char32_t>(c);
+    if (held(ch)) continue;
+    UChar32 twins[4];
+    const int n = SameCharacterTwins(c, jisVariants, twins);
+    for (int i = 0; i < n; ++i) {
+      const uint32_t code = RoundTripCode(static_cast<char32_t>(twins[i]));
+      if (!code) continue;
+      const char32_t back = static_cast<char32_t>(twins[i]);
+      const uint32_t mark = ReadsBackAsItself(c, std::u32string_view(&back, 1), jisVariants) ? 0 : kCounts;
+      if (ch < 0x10000) encodeOf_[ch] = code | mark;
+      else beyond.emplace_back(ch, (code - 1) | mark);
+      break;
+    }
+  }
+  beyondBmp_.insert(beyondBmp_.end(), beyond.begin(), beyond.end());
 }
 
 void Table::AppendBytes(uint32_t code, std::string& out) const {
@@ -268,9 +344,11 @@ int64_t Table::Encode(std::string_view in, std::string& out, int64_t earlierFFFD
     auto beyond = c < 0x10000 ? beyondBmp_.end()
                               : std::lower_bound(beyondBmp_.begin(), beyondBmp_.end(), std::make_pair(c, uint32_t{0}));
     if (c < 0x10000 && encodeOf_[c]) {
-      AppendBytes(encodeOf_[c] - 1, out);
+      AppendBytes((encodeOf_[c] & ~kCounts) - 1, out);
+      reps += encodeOf_[c] >> 24;
     } else if (beyond != beyondBmp_.end() && beyond->first == c) {
-      AppendBytes(beyond->second, out);
+      AppendBytes(beyond->second & ~kCounts, out);
+      reps += beyond->second >> 24;
     } else {
       out += substitute_;
       if (c == 0xFFFD && earlierFFFD > 0) --earlierFFFD;
@@ -288,7 +366,7 @@ const Table* Find(const TextEncoding* e) {
   for (size_t i = 0; i < kSourceCount; ++i) {
     if (kSources[i].base != e->base) continue;
     std::lock_guard<std::mutex> lock(mutex);
-    if (!tables[i]) tables[i] = std::make_unique<Table>(kSources[i].text);
+    if (!tables[i]) tables[i] = std::make_unique<Table>(kSources[i].text, HasJisVariants(e));
     return tables[i].get();
   }
   return nullptr;

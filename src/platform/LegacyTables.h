@@ -4,8 +4,10 @@
 //
 // A table knows every byte and byte pair of its encoding; its Decode and Encode convert whole texts to and
 // from UTF-8 by the same rules as the ICU road: a byte or pair the table lacks becomes U+FFFD, a character
-// it lacks (or a broken UTF-8 sequence) becomes its "?", and each replaced character counts once. The
-// converter's faster road is built from these two and must answer as they do.
+// it lacks becomes the same character under another code where the table has one (EncodeSubstitute.h),
+// else (or a broken UTF-8 sequence) its "?", and each replaced character counts once, a twin that reads
+// back as another character too. The converter's faster road is built from these two and must answer as
+// they do.
 #pragma once
 
 #include <array>
@@ -38,7 +40,8 @@ class Table {
     bool decodeOnly;
   };
 
-  explicit Table(std::string_view packed);
+  // jisVariants: the set holds the JIS variants as one character each (EncodeSubstitute.h).
+  explicit Table(std::string_view packed, bool jisVariants = false);
 
   // The text's bytes as UTF-8, appended to out; answers how many characters were replaced.
   int64_t Decode(std::string_view in, std::string& out) const;
@@ -58,13 +61,24 @@ class Table {
   // Bytes that start a pair; bytes that may follow one.
   bool IsLead(uint8_t b) const { return rowOf_[b] >= 0; }
   bool IsTrail(uint8_t b) const { return trail_[b]; }
-  // What stands for a character the encoding lacks.
+  // What stands for a character the encoding lacks: "?", else the full-width question mark of a set
+  // without single bytes, else a pair it does not define.
   const std::string& Substitute() const { return substitute_; }
 
  private:
   static constexpr int32_t kNone = -1;
+  // Set in a code of encodeOf_ and beyondBmp_ where writing the character counts as replacing it.
+  static constexpr uint32_t kCounts = 1u << 24;
   // Writes the entry's bytes.
   void AppendBytes(uint32_t code, std::string& out) const;
+  // The entry that the byte or pair decodes to, nullptr for none.
+  const Entry* EntryOf(uint32_t code) const;
+  // The code + 1 of a character the table holds both ways, 0 for none.
+  uint32_t RoundTripCode(char32_t c) const;
+  // The characters the table lacks, mapped to the twins it holds; the one-way mappings marked kCounts
+  // where they read back as another character.
+  void AddTwins(bool jisVariants);
+  void ChooseSubstitute();
 
   std::vector<Entry> entries_;
   std::array<int32_t, 256> single_{};
@@ -72,7 +86,7 @@ class Table {
   std::vector<std::array<int32_t, 256>> rows_;
   std::array<bool, 256> trail_{};
   // From Unicode: code + 1 for each BMP character of a single mapping (0: none); the characters beyond
-  // the BMP with their codes, in order.
+  // the BMP with their codes, in order. Either may have kCounts added.
   std::vector<uint32_t> encodeOf_;
   std::vector<std::pair<char32_t, uint32_t>> beyondBmp_;
   struct Sequence {

@@ -23,6 +23,7 @@
 #include "platform/PairTableDecode.h"
 #include "platform/String.h"
 #include "platform/ToneMarkComposer.h"
+#include "quibbet/AppendUTF8.h"
 #include "quibbet/QuibbetKernels.h"
 
 #if defined(__SSE2__)
@@ -251,8 +252,14 @@ struct IcuEnd {
   UConverterPtr cnv;
   ControlFix fix;
   std::unique_ptr<FromUnicodeSubstitute> substitute;
+  Counter* counter = nullptr;
+  bool isUTF8 = false;
+  // Characters written as another one without a call back, counted from the UTF-8 written (SilentFallbackSet).
+  const USet* silent = nullptr;
 
-  bool Open(const TextEncoding* e, Counter* counter) {
+  bool Open(const TextEncoding* e, Counter* counting) {
+    counter = counting;
+    isUTF8 = e == Encodings::UTF8();
     cnv = OpenIcu(e->icuName);
     if (!cnv) return false;
     UErrorCode err = U_ZERO_ERROR;
@@ -260,11 +267,12 @@ struct IcuEnd {
     substitute = std::make_unique<FromUnicodeSubstitute>(e, cnv.get(), &counter->n, &counter->pending);
     if (U_FAILURE(err) || !substitute->Install(cnv.get())) return false;
     if (!IsUnicodeForm(e)) {
-      // Encodings of double bytes only cannot hold "?"; they keep their own substitute.
+      // Encodings of double bytes only cannot hold "?": a lone byte would shift every pair after it.
       static const UChar kQuestion[] = {u'?'};
       UErrorCode substErr = U_ZERO_ERROR;
-      ucnv_setSubstString(cnv.get(), kQuestion, 1, &substErr);
+      if (!SetTwoByteSubstitute(cnv.get())) ucnv_setSubstString(cnv.get(), kQuestion, 1, &substErr);
       fix = ComputeControlFix(cnv.get());
+      silent = SilentFallbackSet(cnv.get(), e->icuName);
     }
     return true;
   }
@@ -340,6 +348,7 @@ bool RunIcu(IcuEnd& to, IcuEnd& from, std::string_view in, std::string& out) {
     } while (ok && pos < in.size());
   }
   out.resize(used);
+  if (to.silent && from.isUTF8) to.counter->n += CountIn(in, to.silent);
   return ok;
 }
 
@@ -1079,6 +1088,26 @@ struct End {
 
 std::unique_ptr<TextConverter> MakeConverter(const TextEncoding* from, const TextEncoding* to, bool tables);
 
+// The characters that GBK writes as a twin counted already where HZ holds no twin: HzFromGbk counts them
+// again. Shared, lives as long as the program.
+const USet* TwinsBeyondHz() {
+  static const USet* set = [] {
+    USet* s = uset_openEmpty();
+    auto gbk = MakeConverter(Encodings::UTF8(), Encodings::DOSChineseSimplif(), false);
+    for (UChar32 c : CharactersWithTwins()) {
+      std::string utf8;
+      AppendUTF8(utf8, static_cast<uint32_t>(c));
+      int64_t replaced = 0;
+      const std::string bytes = gbk ? gbk->ConvertBytes(utf8, &replaced) : std::string();
+      if (replaced == 1 && bytes.size() == 2 && !HzHolds(static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1])))
+        uset_add(s, c);
+    }
+    uset_freeze(s);
+    return s;
+  }();
+  return set;
+}
+
 class PlatformConverter final : public TextConverter {
  public:
   PlatformConverter(const TextEncoding* from, const TextEncoding* to, bool tables)
@@ -1091,21 +1120,21 @@ class PlatformConverter final : public TextConverter {
     }
     if (tables_ && (src_.icu.cnv || src_.table) && dst_.isUTF8) decodeTable_ = CachedTable(from_, BuildDecodeTable);
     if (tables_ && src_.isUTF8 && (dst_.icu.cnv || dst_.table)) encodeTable_ = CachedTable(to_, BuildEncodeTable);
-    if (dst_.icu.cnv && ucnv_getType(dst_.icu.cnv.get()) == UCNV_HZ) {
+    const bool hz = dst_.icu.cnv && ucnv_getType(dst_.icu.cnv.get()) == UCNV_HZ;
+    const bool compose = WritesTonesAsMarks(to_) && dst_.icu.cnv;
+    // Composing, counting what ICU writes without a call back and what HZ replaces again work on UTF-8: from
+    // any other source the text goes there first.
+    if (!src_.isUTF8 && (hz || compose || dst_.icu.silent)) {
+      toUTF8_ = MakeConverter(from_, Encodings::UTF8(), tables_);
+      fromUTF8_ = MakeConverter(Encodings::UTF8(), to_, tables_);
+      return toUTF8_ && fromUTF8_;
+    }
+    if (hz) {
       // GBK holds what ICU's HZ reader reads; HzFromGbk writes the shifts.
       toGBK_ = MakeConverter(from_, Encodings::DOSChineseSimplif(), tables_);
       if (!toGBK_) return false;
     }
-    if (WritesTonesAsMarks(to_) && dst_.icu.cnv) {
-      // Composing works on UTF-8: from any other source the text goes there first.
-      if (src_.isUTF8) {
-        composer_ = std::make_unique<ToneMarkComposer>(RoundTripSet(dst_.icu.cnv.get(), to_->icuName));
-      } else {
-        toUTF8_ = MakeConverter(from_, Encodings::UTF8(), tables_);
-        fromUTF8_ = MakeConverter(Encodings::UTF8(), to_, tables_);
-        if (!toUTF8_ || !fromUTF8_) return false;
-      }
-    }
+    if (compose) composer_ = std::make_unique<ToneMarkComposer>(RoundTripSet(dst_.icu.cnv.get(), to_->icuName));
     return true;
   }
 
@@ -1113,6 +1142,7 @@ class PlatformConverter final : public TextConverter {
     if (toGBK_) {
       int64_t n = 0;
       std::string out = HzFromGbk(toGBK_->ConvertBytes(in, &n), n);
+      n -= CountIn(in, TwinsBeyondHz());
       lastReplacements_ = n;
       if (replaced) *replaced += n;
       return out;

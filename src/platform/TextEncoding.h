@@ -158,10 +158,12 @@ const TextEncoding* KOI8_R();
 }  // namespace Encodings
 
 // Converts whole texts from one encoding to another. Characters the target cannot hold become "?"
-// (U+FFFD when the target is a Unicode form), invisible ones included, unless the target holds the same
-// character under another code (EncodeSubstitute.h) or, for Windows Vietnamese, as a letter and
-// combining marks (ToneMarkComposer.h); bytes the source does not define become U+FFFD (then "?" in a
-// legacy target); `replacements()` tells how many characters the last `convert` replaced.
+// (U+FFFD when the target is a Unicode form; a substitute of two bytes in a set without single bytes),
+// invisible ones included, unless the target holds the same character under another code
+// (EncodeSubstitute.h) or, for Windows Vietnamese, as a letter and combining marks
+// (ToneMarkComposer.h); bytes the source does not define become U+FFFD (then "?" in a legacy target);
+// `replacements()` tells how many characters the last `convert` replaced, a look-alike that reads back
+// as another character included.
 class TextConverter {
  public:
   virtual ~TextConverter() = default;

@@ -266,6 +266,19 @@ TEST_F(Convert, ReplacementsAreNamedPerFile) {
                              "\n1 characters could not be converted and were replaced.");
 }
 
+// Written as look-alikes, full-width letters and the ideographic space are still named as replaced.
+TEST_F(Convert, LookAlikesAreNamedAsReplacements) {
+  std::string a = Put("a.txt", "\xEF\xBC\xA1\xEF\xBC\xA2\xE3\x80\x80x\n");  // "ＡＢ　x"
+  ListAll({a});
+  files.MoveOriginals = false;
+  auto c = MakeConverter("UTF-8", "Windows Latin1");
+  files.ConvertAll(*c, Step());
+  EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_WindowsLatin1(WINDOWS-1252)/a.txt"), "AB x\n");
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0], "Converted with replacements: " + a +
+                             "\n3 characters could not be converted and were replaced.");
+}
+
 TEST_F(Convert, WindowsLatin1ToUTF8) {
   std::string a = Put("a.txt", "caf\xE9 \x80\n");
   ListAll({a});

@@ -269,7 +269,7 @@ TEST(GLForms, JisX0208Of1983LacksTheTwoKanjiOf1990) {
   EXPECT_EQ(Decoded(jis90, "\x46\x7C\n"), (Converted{"日\xEF\xBF\xBD", 1}));
   // KSC 5601 of 1987 has no euro sign (added in 1998); the CNS planes hold their own characters.
   EXPECT_EQ(Encoded(GetTextEncoding(0x640), "€한"), (Converted{"\x23\x3F\x47\x51", 1}));
-  EXPECT_EQ(Encoded(GetTextEncoding(0x652), "中乂"), (Converted{"?\x21\x21", 1}));
+  EXPECT_EQ(Encoded(GetTextEncoding(0x652), "中乂"), (Converted{"\x72\x7E\x21\x21", 1}));
   const TextEncoding* plane1 = GetTextEncoding(0x651);
   EXPECT_EQ(Encoded(plane1, "乂中"), (Converted{LegacyTables::Find(plane1)->Substitute() + "\x44\x63", 1}));
 }

@@ -259,6 +259,19 @@ TEST_P(FastConv, EncodesAnOddCharacterAtEveryPlaceOnEveryKernel) {
     return std::any_of(letters.begin(), letters.end(), [&](const std::string& l) { return l[0] == u[0]; });
   });
   replaced(0x2000, 0x2040, [](const std::string&) { return true; });
+  // Characters written as a look-alike that counts (the micro sign as mu, a full-width letter as ASCII), of
+  // two and of three bytes of UTF-8.
+  const std::string substitute = Convert(*plain, "\xF0\x9F\x98\x80").bytes;
+  for (auto [from, to] : {std::pair<uint32_t, uint32_t>{0x80, 0x800}, {0x800, 0x10000}}) {
+    for (uint32_t c = from; c < to; ++c) {
+      if (c >= 0xD800 && c < 0xE000) continue;
+      Converted w = Convert(*plain, Utf8Of(c));
+      if (w.replaced == 1 && w.bytes != substitute) {
+        odd.push_back(Utf8Of(c));
+        break;
+      }
+    }
+  }
   auto join = [&](size_t at, const std::string& piece) {
     std::string t;
     for (size_t i = 0; i < base.size(); ++i) t += i == at ? piece : base[i];

@@ -26,6 +26,12 @@ const TextEncoding* GBK() { return GetTextEncoding(0x631); }
 const TextEncoding* EucKR() { return GetTextEncoding(0x940); }
 const TextEncoding* Big5() { return Encodings::DOSChineseTrad(); }
 const TextEncoding* Ebcdic037() { return GetTextEncoding(0xC02); }
+const TextEncoding* JisX0208() { return GetTextEncoding(0x622); }
+const TextEncoding* JisX0212() { return GetTextEncoding(0x623); }
+const TextEncoding* Gb2312GL() { return GetTextEncoding(0x630); }
+const TextEncoding* Ksc87() { return GetTextEncoding(0x640); }
+const TextEncoding* CnsPlane2() { return GetTextEncoding(0x652); }
+const TextEncoding* CnsPlane3() { return GetTextEncoding(0x653); }
 
 struct Case {
   const char* name;
@@ -118,19 +124,54 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"iso_2022_jp", Iso2022JP, "a\u301C\u2016\u2212\u00A2\u00A3\u00ACb",
              "61 1B 24 42 21 41 21 42 21 5D 21 71 21 72 22 4C 1B 28 42 62", 0},
         Case{"em_dash_in_shift_jis", ShiftJIS, "\u2014", "81 5C", 0},
-        Case{"micro_dos_us", Encodings::DOSLatinUS, "\u00B5", "E6", 0},
-        Case{"micro_dos_portuguese", Encodings::DOSPortuguese, "\u00B5", "E6", 0},
-        Case{"micro_dos_icelandic", Encodings::DOSIcelandic, "\u00B5", "E6", 0},
-        Case{"micro_dos_hebrew", Encodings::DOSHebrew, "\u00B5", "E6", 0},
-        Case{"micro_dos_canadian_french", Encodings::DOSCanadianFrench, "\u00B5", "E6", 0},
-        Case{"micro_dos_nordic", Encodings::DOSNordic, "\u00B5", "E6", 0},
-        Case{"full_width_letters", Encodings::WindowsLatin1, "\uFF21\uFF42\uFF13", "41 62 33", 0},
-        Case{"half_width_katakana_in_euc_kr", EucKR, "\uFF76", "AB AB", 0},
+        // The built-in JIS sets hold the same symbols under the other code points.
+        Case{"jis_x0208", JisX0208, "\u00A2\u00A3\u00AC\u301C\u2016\u2212\u2014\uFF5E",
+             "21 71 21 72 22 4C 21 41 21 42 21 5D 21 3D 21 41", 0},
+        Case{"mac_japanese", Encodings::MacJapanese, "\u00A2\u00A3\u00AC\u301C\u2016\u2212\u2014\uFF5E",
+             "81 91 81 92 81 CA 81 60 81 61 81 7C 81 5C 81 60", 0},
         Case{"ohm_sign_as_omega", Encodings::WindowsGreek, "\u2126", "D9", 0},
         Case{"angstrom_sign_as_a_ring", Encodings::ISOLatin1, "\u212B", "C5", 0},
         Case{"ano_teleia_as_middle_dot", Encodings::ISOLatinGreek, "\u0387", "B7", 0},
         Case{"middle_dot_as_ano_teleia", Encodings::DOSGreek2, "\u00B7", "88", 0},
         Case{"compatibility_ideograph", GBK, "\uF900", "D8 4D", 0}),
+    CaseName);
+
+// A look-alike in another width, or a compatibility twin, is written but counts: it reads back as another
+// character.
+INSTANTIATE_TEST_SUITE_P(
+    LookAlike, Written,
+    testing::Values(
+        Case{"ideographic_space", Encodings::WindowsLatin1, "a\u3000b", "61 20 62", 1},
+        Case{"full_width_a_b", Encodings::WindowsLatin1, "\uFF21\uFF22", "41 42", 2},
+        Case{"full_width_letters", Encodings::WindowsLatin1, "\uFF21\uFF42\uFF13", "41 62 33", 3},
+        Case{"combining_semi_voiced_mark", EucJP, "\u309A", "8E DF", 1},
+        Case{"half_width_katakana_in_euc_kr", EucKR, "\uFF76", "AB AB", 1},
+        Case{"yen_sign_in_shift_jis", ShiftJIS, "\u00A5", "81 8F", 1},
+        Case{"micro_dos_us", Encodings::DOSLatinUS, "\u00B5", "E6", 1},
+        Case{"micro_dos_portuguese", Encodings::DOSPortuguese, "\u00B5", "E6", 1},
+        Case{"micro_dos_icelandic", Encodings::DOSIcelandic, "\u00B5", "E6", 1},
+        Case{"micro_dos_hebrew", Encodings::DOSHebrew, "\u00B5", "E6", 1},
+        Case{"micro_dos_canadian_french", Encodings::DOSCanadianFrench, "\u00B5", "E6", 1},
+        Case{"micro_dos_nordic", Encodings::DOSNordic, "\u00B5", "E6", 1},
+        Case{"ascii_in_gb_2312_80", Gb2312GL, "A", "23 41", 1},
+        Case{"ascii_in_jis_x0208", JisX0208, "A1", "23 41 23 31", 2},
+        // ICU takes these fallbacks for private use without asking.
+        Case{"private_use_in_mac_greek", Encodings::MacGreek, "\uF8A0", "9C", 1},
+        Case{"private_use_in_shift_jis", ShiftJIS, "\uF86F", "87 82", 1},
+        Case{"private_use_in_iso_2022_jp", Iso2022JP, "\uF86F", "1B 24 42 2D 62 1B 28 42", 1}),
+    CaseName);
+
+// Sets without single bytes write a substitute of two bytes, counted once.
+INSTANTIATE_TEST_SUITE_P(
+    TwoByteSubstitute, Written,
+    testing::Values(
+        Case{"cns_plane_2", CnsPlane2, "\u4E42A\u4E42\u4E42", "21 21 72 7E 21 21 21 21", 1},
+        Case{"cns_plane_2_four_missing", CnsPlane2, "\u20AC\u20AC\u20AC\u20AC", "72 7E 72 7E 72 7E 72 7E", 4},
+        Case{"cns_plane_3", CnsPlane3, "\u20AC", "67 7E", 1},
+        Case{"gb_2312_80", Gb2312GL, "\u20AC\u4E2D", "23 3F 56 50", 1},
+        Case{"jis_x0212", JisX0212, "\u20AC\u4E02", "21 21 30 21", 1},
+        Case{"jis_x0208", JisX0208, "\u20AC", "21 29", 1},
+        Case{"ksc_87", Ksc87, "\u20AC", "23 3F", 1}),
     CaseName);
 
 // Best fits to another character stay replacements.
@@ -165,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // GBK holds it, GB 2312 does not.
                     Case{"outside_gb_2312", Hz, "\u4E2D\u4E02", "7E 7B 56 50 7E 7D 3F", 1},
                     Case{"replaced_after_chinese", Hz, "\u4E2D\u20AC", "7E 7B 56 50 7E 7D 3F", 1},
-                    Case{"replaced_before_chinese", Hz, "\u20AC\u4E2D", "3F 7E 7B 56 50 7E 7D", 1}),
+                    Case{"replaced_before_chinese", Hz, "\u20AC\u4E2D", "3F 7E 7B 56 50 7E 7D", 1},
+                    // GBK's twin of the broken bar lies outside GB 2312: replaced twice, counted once.
+                    Case{"twin_outside_gb_2312", Hz, "\u00A6", "3F", 1}),
     CaseName);
 
 // Windows Vietnamese writes a letter it lacks as a letter it holds and the combining tone marks.
@@ -223,8 +266,21 @@ TEST(WrittenText, HzReadsBackAsTheSameText) {
     auto conv = GetTextConverter(Encodings::UTF8(), Hz());
     EXPECT_EQ(Decode(Hz(), conv->ConvertBytes(t)), t);
   }
-  // From a legacy source too.
+  // From a legacy source too; the broken bar, whose twin in GBK lies outside GB 2312, counts once.
   EXPECT_EQ(Encode(GBK(), Hz(), "\xD6\xD0").hex, "7E 7B 56 50 7E 7D");
+  Encoded bar = Encode(Encodings::ISOLatin1(), Hz(), "\xA6");
+  EXPECT_EQ(bar.hex, "3F");
+  EXPECT_EQ(bar.replaced, 1);
+}
+
+// ICU writes the private-use fallbacks without calling back: counted from any source.
+TEST(WrittenText, PrivateUseFallbackCountsFromEverySource) {
+  Encoded e = Encode(Encodings::UTF16LE(), ShiftJIS(), std::string("\x6F\xF8" "a\x00", 4));
+  EXPECT_EQ(e.hex, "87 82 61");
+  EXPECT_EQ(e.replaced, 1);
+  e = Encode(Encodings::UTF16LE(), Encodings::MacGreek(), std::string("\xA0\xF8", 2));
+  EXPECT_EQ(e.hex, "9C");
+  EXPECT_EQ(e.replaced, 1);
 }
 
 // Reading stays as it was: the other codes still read as the characters the tables give them.
@@ -304,6 +360,107 @@ TEST(WrittenText, FallbacksKeptAreTheSameCharacter) {
   std::cout << "all: kept " << keptTotal << ", same character in another form " << otherTotal << ", rejected "
             << rejectedTotal << "\n";
   EXPECT_GT(keptTotal, 0);
+}
+
+
+// The sets that hold the JIS symbols as one character each, whichever of two code points a table gives it.
+bool IsJapanese(const TextEncoding* e) {
+  switch (e->base) {
+    case 0x1: case 0x420: case 0xA01: case 0x920: case 0x820: case 0x821: case 0x621: case 0x622: case 0x624:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether `back` is the character c as read back: c itself, a canonical equivalent, or in a Japanese set
+// the other code point of one JIS symbol.
+bool SameCharacter(uint32_t c, const std::string& back, bool japanese) {
+  static const std::map<uint32_t, uint32_t> jis = {
+      {0xA2, 0xFFE0},   {0xA3, 0xFFE1},   {0xAC, 0xFFE2},   {0x301C, 0xFF5E}, {0x2016, 0x2225},
+      {0x2212, 0xFF0D}, {0x2014, 0x2015}, {0xFFE0, 0xA2},   {0xFFE1, 0xA3},   {0xFFE2, 0xAC},
+      {0xFF5E, 0x301C}, {0x2225, 0x2016}, {0xFF0D, 0x2212}, {0x2015, 0x2014}};
+  const std::string ch = Utf8Of(c);
+  if (back == ch) return true;
+  auto it = jis.find(c);
+  if (japanese && it != jis.end() && back == Utf8Of(it->second)) return true;
+  UErrorCode err = U_ZERO_ERROR;
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&err);
+  return U_SUCCESS(err) && Normalized(nfd, back) == Normalized(nfd, ch);
+}
+
+// Every offered target, every character of the BMP and the compatibility ideographs beyond it, one at a
+// time: it counts as replaced exactly when what is read back is not the same character.
+TEST(WrittenText, CountsEveryCharacterThatReadsBackOtherwise) {
+  int wrong = 0;
+  for (const TextEncoding* e : Offered()) {
+    SCOPED_TRACE(e->internetName);
+    auto enc = GetTextConverter(Encodings::UTF8(), e);
+    auto dec = GetTextConverter(e, Encodings::UTF8());
+    ASSERT_TRUE(enc && dec);
+    const bool japanese = IsJapanese(e);
+    auto check = [&](uint32_t c) {
+      int64_t replaced = 0;
+      const std::string bytes = enc->ConvertBytes(Utf8Of(c), &replaced);
+      const std::string back = dec->ConvertBytes(bytes);
+      const int64_t want = SameCharacter(c, back, japanese) ? 0 : 1;
+      if (replaced != want && ++wrong <= 40)
+        ADD_FAILURE() << e->internetName << ": U+" << std::hex << std::uppercase << c << " written as " << HexOf(bytes)
+                      << ", read back as " << back << ", counted " << replaced;
+    };
+    // U+FFFD marks a replacement itself: written as the substitute, it counts though it may read back as it is.
+    for (uint32_t c = 0; c < 0x10000; ++c)
+      if ((c < 0xD800 || c > 0xDFFF) && c != 0xFFFD) check(c);
+    for (uint32_t c = 0x2F800; c < 0x2FA20; ++c) check(c);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+
+// The characters of a UTF-8 text.
+std::u32string Chars(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), i, utf8.size(), c);
+    out += static_cast<char32_t>(c < 0 ? 0xFFFD : c);
+  }
+  return out;
+}
+
+// Sets of pairs alone: a character they lack, with or without a twin, at every place among characters they
+// hold, takes one place on the way back and counts once.
+TEST(WrittenText, SetsOfPairsKeepEveryPlace) {
+  for (uint32_t base : {0x621u, 0x622u, 0x623u, 0x630u, 0x640u, 0x651u, 0x652u, 0x653u}) {
+    const TextEncoding* e = GetTextEncoding(base);
+    ASSERT_TRUE(e && e->CanConvert()) << std::hex << base;
+    SCOPED_TRACE(e->internetName);
+    auto enc = GetTextConverter(Encodings::UTF8(), e);
+    auto dec = GetTextConverter(e, Encodings::UTF8());
+    // The first ideograph the set holds both ways.
+    std::string held;
+    for (uint32_t c = 0x4E00; c < 0xA000 && held.empty(); ++c) {
+      int64_t replaced = 0;
+      if (dec->ConvertBytes(enc->ConvertBytes(Utf8Of(c), &replaced)) == Utf8Of(c) && replaced == 0) held = Utf8Of(c);
+    }
+    ASSERT_FALSE(held.empty());
+    const std::string kinds[] = {held, "\u0E01", "A"};  // held; lacking; lacking, with a full-width twin
+    for (int pattern = 0; pattern < 243; ++pattern) {
+      std::string text;
+      int64_t lacking = 0;
+      for (int place = 0, p = pattern; place < 5; ++place, p /= 3) {
+        text += kinds[p % 3];
+        lacking += p % 3 != 0;
+      }
+      int64_t replaced = 0;
+      const std::string bytes = enc->ConvertBytes(text, &replaced);
+      EXPECT_EQ(replaced, lacking) << HexOf(bytes);
+      const std::u32string back = Chars(dec->ConvertBytes(bytes));
+      ASSERT_EQ(back.size(), 5u) << HexOf(bytes);
+      for (int place = 0, p = pattern; place < 5; ++place, p /= 3)
+        if (p % 3 == 0) EXPECT_EQ(Utf8Of(back[static_cast<size_t>(place)]), held) << HexOf(bytes) << " at " << place;
+    }
+  }
 }
 
 }  // namespace

@@ -23,6 +23,17 @@ inline std::vector<const TextEncoding*> Legacy(bool builtIn = false) {
   return out;
 }
 
+// Every legacy encoding the program offers that this machine converts: through ICU, iconv or a built-in
+// table.
+inline std::vector<const TextEncoding*> Offered() {
+  std::vector<const TextEncoding*> out;
+  for (uint32_t base = 0; base < 0x1000; ++base) {
+    const TextEncoding* e = GetTextEncoding(base);
+    if (e && base != 0x100 && e->CanConvert()) out.push_back(e);
+  }
+  return out;
+}
+
 inline std::string Utf8Of(uint32_t c) {
   std::string s;
   AppendUTF8(s, c);
