@@ -157,7 +157,7 @@ TEST_F(Registry, EncodingNameAndEntryOfData) {
     EXPECT_EQ(BES::EncodingName(data).ToUTF8(), c.name) << c.utf << c.bigEndian;
     BetterEncodingPtr e = BES::BetterEncoding(data);
     // UTF-8 entries carry the big-endian flag, so UTF-8 data flagged otherwise finds none.
-    if (c.utf == 0 || !c.bigEndian && c.utf == 8) {
+    if (c.utf == 0 || (!c.bigEndian && c.utf == 8)) {
       EXPECT_EQ(e, nullptr);
     } else {
       ASSERT_NE(e, nullptr);

@@ -79,7 +79,9 @@ TEST_P(EveryTable, EveryByteAndPairDecodesToItsCharactersAndEncodesBack) {
   }
   // A code read one way only stands for characters that another code holds both ways.
   for (const LegacyTables::Table::Entry& entry : table->Entries())
-    if (entry.decodeOnly) EXPECT_TRUE(roundTrip.count(entry.chars)) << std::hex << entry.code;
+    if (entry.decodeOnly) {
+      EXPECT_TRUE(roundTrip.count(entry.chars)) << std::hex << entry.code;
+    }
 }
 
 class TableWithSequences : public testing::TestWithParam<const TextEncoding*> {};
@@ -117,7 +119,9 @@ TEST_P(EveryTable, UndefinedBytesAndMissingCharactersAreReplacedAndCounted) {
     if (table->IsLead(byte)) continue;
     std::string one(1, static_cast<char>(b));
     Converted got = Decoded(e, one);
-    if (got.replaced) EXPECT_EQ(got, (Converted{"\xEF\xBF\xBD", 1})) << b;
+    if (got.replaced) {
+      EXPECT_EQ(got, (Converted{"\xEF\xBF\xBD", 1})) << b;
+    }
   }
 }
 

@@ -457,8 +457,11 @@ TEST(WrittenText, SetsOfPairsKeepEveryPlace) {
       EXPECT_EQ(replaced, lacking) << HexOf(bytes);
       const std::u32string back = Chars(dec->ConvertBytes(bytes));
       ASSERT_EQ(back.size(), 5u) << HexOf(bytes);
-      for (int place = 0, p = pattern; place < 5; ++place, p /= 3)
-        if (p % 3 == 0) EXPECT_EQ(Utf8Of(back[static_cast<size_t>(place)]), held) << HexOf(bytes) << " at " << place;
+      for (int place = 0, p = pattern; place < 5; ++place, p /= 3) {
+        if (p % 3 == 0) {
+          EXPECT_EQ(Utf8Of(back[static_cast<size_t>(place)]), held) << HexOf(bytes) << " at " << place;
+        }
+      }
     }
   }
 }

@@ -23,7 +23,7 @@ inline QPushButton* OpenButton(QFileDialog* d) {
 inline QModelIndex EntryIndex(QFileDialog* d, const QString& name) {
   QListView* list = ListOf(d);
   QModelIndex found;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         const QModelIndex root = list->rootIndex();
         for (int r = 0; r < list->model()->rowCount(root); ++r) {

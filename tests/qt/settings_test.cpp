@@ -37,7 +37,7 @@ Shown Preview(const String& text, bool partial, const QString& from, const QStri
   Ask(BetterEncodingStuff::Get(ToString(from)), text, partial, "", [&](WinSettings* w) {
     w->cbTo->setCurrentIndex(RowOf(w->cbTo, to));
     if (change) change(w);
-    QTest::qWaitFor([w] { return w->PaneComplete(); }, 10000);
+    (void)QTest::qWaitFor([w] { return w->PaneComplete(); }, 10000);
     shown = {w->efView->toPlainText(), w->stCharCount->text(), w->stLines->text(), w->pbOK->isEnabled()};
     return Click::Cancel;
   });

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "quibbet/AppendUTF8.h"
+
 namespace faulty_text {
 
 struct Form {
@@ -35,21 +37,7 @@ inline void Append(std::string& out, Form f, char32_t c) {
     put(0xD800 + ((c - 0x10000) >> 10), 2);
     return put(0xDC00 + ((c - 0x10000) & 0x3FF), 2);
   }
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  AppendUTF8(out, static_cast<uint32_t>(c));
 }
 
 inline std::string Encode(const std::u32string& chars, Form f) {
