@@ -1,5 +1,7 @@
 #include "settings/ConversionPreview.h"
 
+#include <utility>
+
 #include "engine/BetterEncodingStuff.h"
 #include "helpers/TallowbyStuff.h"
 #include "quibbet/FastString.h"
@@ -56,7 +58,8 @@ QuibbetByteMap MakeRemoveLowBytes() {
 }
 
 bool Make(const BetterConverter& settings, const String& preview, bool partial, bool roundTrip,
-          const QuibbetByteMap& removeLowBytes, BetterConvResult& data) {
+          const QuibbetByteMap& removeLowBytes, BetterConvResult& data, bool* validUTF8) {
+  if (validUTF8 != nullptr) *validUTF8 = false;
   data.Data = preview;
   data.ErrMsg = String();
   settings.Convert(data);
@@ -66,6 +69,8 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
     BetterConverter back(settings.pTo, BetterEncodingStuff::UTF8());
     back.Convert(data);
     data.ForceEncoding();
+    // A conversion between Unicode forms checks or makes valid UTF-8; blanks and the marker keep it so.
+    if (validUTF8 != nullptr) *validUTF8 = settings.pTo->IsUTF() && !data.HasError();
   }
   std::string& bytes = data.Data.MutableBytes();
   uint8_t* b = reinterpret_cast<uint8_t*>(bytes.data());
@@ -74,18 +79,20 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
   return true;
 }
 
-std::string_view UTF8Form(const String& text, std::string& storage, bool* valid) {
+std::string_view UTF8Form(String& text, std::string& storage, bool* valid) {
   *valid = false;
-  if (text.Encoding() == nullptr || text.Encoding() == Encodings::UTF8()) return text.View();
-  const Quibbet unicode = QuibbetFromString(text);
-  if (unicode.UTF() != 0) {
-    int64_t bad = 0;
-    const Quibbet utf8 = unicode.ConvertTo(8, true, &bad);
-    if (bad == 0) {
-      storage.assign(utf8.View());
-      *valid = true;
-      return storage;
-    }
+  const TextEncoding* tag = text.Encoding();
+  if (tag == nullptr || tag == Encodings::UTF8()) return text.View();
+  // The text's bytes are lent to the library for the conversion and given back: a long text is not copied.
+  Quibbet unicode = QuibbetFromString(std::move(text));
+  Quibbet utf8;
+  int64_t bad = 1;
+  if (unicode.UTF() != 0) utf8 = unicode.ConvertTo(8, true, &bad);
+  text = String(std::move(unicode).TakeString(), tag);
+  if (bad == 0) {
+    storage = std::move(utf8).TakeString();
+    *valid = true;
+    return storage;
   }
   storage = text.ToUTF8();
   return storage;

@@ -648,8 +648,9 @@ void WinSettings::UpdateSelection() {
   }
   AnalyseLines(Preview);
   stCharCount->clear();
+  bool validUTF8 = false;
   if (!ConversionPreview::Make(*Result, Preview, PreviewWasPartial, ckRoundTrip->isChecked(), *RemoveLowBytes,
-                               *data)) {
+                               *data, &validUTF8)) {
     stLines->clear();
     efView->setPlainText(QStringLiteral("<") + ToQString(data->ErrMsg) + QStringLiteral(">") +
                          ToQString(EndOfLine) + QStringLiteral("<Error in conversion>"));
@@ -657,11 +658,11 @@ void WinSettings::UpdateSelection() {
     CurrentReporter().Beep();
     return;
   }
-  ShowInPane(data->Data, &count);
+  ShowInPane(data->Data, &count, validUTF8);
   stCharCount->setText(QStringLiteral(": ") + QString::number(count) + QStringLiteral(" chars"));
 }
 
-void WinSettings::ShowInPane(const String& text, int64_t* count) {
+void WinSettings::ShowInPane(String& text, int64_t* count, bool validUTF8) {
   StopFillingPane();
   if (text.LenB() <= kFirstPiece) {
     efView->setPlainText(PaneText(ToQString(text), count));
@@ -672,7 +673,7 @@ void WinSettings::ShowInPane(const String& text, int64_t* count) {
   // form; where that is not valid, from what Qt reads in it, so the pane shows what it would show at once.
   bool valid = false;
   std::string_view utf8 = ConversionPreview::UTF8Form(text, paneBytes_, &valid);
-  if (!valid && !ConversionPreview::IsValidUTF8(utf8)) {
+  if (!valid && !validUTF8 && !ConversionPreview::IsValidUTF8(utf8)) {
     const QByteArray read = ToQString(utf8).toUtf8();
     paneBytes_.assign(read.constData(), static_cast<size_t>(read.size()));
     utf8 = paneBytes_;
@@ -681,7 +682,7 @@ void WinSettings::ShowInPane(const String& text, int64_t* count) {
   paneText_ = utf8;
   paneFilling_ = true;
   paneLine_ = 0;
-  paneDone_ = ConversionPreview::ChunkEnd(utf8, 0, kFirstPiece);
+  paneDone_ = ConversionPreview::ChunkEnd(utf8, 0, kOpeningPiece);
   efView->setPlainText(PaneText(ToQString(utf8.substr(0, paneDone_)), nullptr, false, &paneLine_));
   paneTimer_->start();
 }

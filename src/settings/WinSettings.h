@@ -135,11 +135,13 @@ class WinSettings : public SpecialWindow {
   void EndModal();
   // Shows the text in the pane, read by its tag (a long text first in part, the rest from the event loop);
   // *count, when asked for, gets its number of characters.
-  void ShowInPane(const String& text, int64_t* count);
+  void ShowInPane(String& text, int64_t* count, bool validUTF8 = false);
   void FillPane();
   void StopFillingPane();
 
-  static constexpr int64_t kFirstPiece = 64 * 1024;
+  static constexpr int64_t kFirstPiece = 64 * 1024;  // a text up to this long enters the pane at once
+  // What a longer text shows at once: screens of lines, each a paragraph of the pane's document to build.
+  static constexpr size_t kOpeningPiece = 16 * 1024;
   static constexpr size_t kPiece = 1024 * 1024;
 
   std::optional<QuibbetByteMap> RemoveLowBytes;
