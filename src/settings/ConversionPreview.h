@@ -23,10 +23,14 @@ QuibbetByteMap MakeRemoveLowBytes();
 // False when the conversion failed (data.ErrMsg tells why). Otherwise, with roundTrip, the converted
 // text is converted back into UTF-8 (a failure there shows what is left), control bytes become blanks
 // through the map, and a partial preview gets a line ending and "<end of preview>". data.Data is then
-// tagged with its encoding, so it reads right whatever the target is. *validUTF8: data.Data is known to be
-// valid UTF-8 (a round trip from a Unicode target that succeeded).
+// tagged with its encoding, so it reads right whatever the target is. *known: whether data.Data is known to
+// be valid UTF-8 (a round trip from a Unicode target that succeeded), and then its characters.
+struct KnownUTF8 {
+  bool valid = false;
+  int64_t characters = 0;  // when valid
+};
 bool Make(const BetterConverter& settings, const String& preview, bool partial, bool roundTrip,
-          const QuibbetByteMap& removeLowBytes, BetterConvResult& data, bool* validUTF8 = nullptr);
+          const QuibbetByteMap& removeLowBytes, BetterConvResult& data, KnownUTF8* known = nullptr);
 
 // The text as UTF-8 by its tag: its own bytes when it is tagged UTF-8 or not tagged, else its conversion,
 // kept in storage (text in a Unicode form that is valid converts through the text-data library, many times

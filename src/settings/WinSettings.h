@@ -15,6 +15,7 @@
 #include "platform/String.h"
 #include "quibbet/QuibbetByteMap.h"
 #include "settings/ConversionHistory.h"
+#include "settings/ConversionPreview.h"
 
 #include <memory>
 #include <optional>
@@ -134,8 +135,8 @@ class WinSettings : public SpecialWindow {
   void AddProcessRows(QComboBox* pm, String (*name)(int32_t));
   void EndModal();
   // Shows the text in the pane, read by its tag (a long text first in part, the rest from the event loop);
-  // *count, when asked for, gets its number of characters.
-  void ShowInPane(String& text, int64_t* count, bool validUTF8 = false);
+  // *count, when asked for, gets its number of characters. known: what the preview knows of the text.
+  void ShowInPane(String& text, int64_t* count, const ConversionPreview::KnownUTF8& known = {});
   void FillPane();
   void StopFillingPane();
 

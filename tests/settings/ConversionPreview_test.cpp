@@ -88,11 +88,13 @@ TEST_F(Registry, FailedConversionSaysSoAndAReusedRecordStartsAfresh) {
   }
 }
 
-// The pane skips its own check of a text the preview says is valid UTF-8: only a round trip from a Unicode
-// target that succeeded says so.
+// The pane skips its own check and count of a text the preview says is valid UTF-8: only a round trip from
+// a Unicode target that succeeded says so, with its characters, the marker of a partial preview included.
 TEST_F(Registry, PreviewIsKnownValidUTF8OnlyAfterARoundTripBetweenUnicodeForms) {
   const QuibbetByteMap map = ConversionPreview::MakeRemoveLowBytes();
-  const std::string good = "h\xC3\xA9\x01 \xF0\x9F\x98\x80\n";
+  // Long enough for the counters of the 16-byte blocks to be added up on the way.
+  std::string good;
+  while (good.size() < 5000) good += "h\xC3\xA9\x01 \xF0\x9F\x98\x80\n";
   struct Case {
     const char* name;
     BetterEncodingPtr to;
@@ -112,10 +114,12 @@ TEST_F(Registry, PreviewIsKnownValidUTF8OnlyAfterARoundTripBetweenUnicodeForms) 
   for (const Case& c : cases) {
     BetterConverter settings(BetterEncodingStuff::UTF8(), c.to);
     BetterConvResult data;
-    bool known = !c.known;
+    ConversionPreview::KnownUTF8 known{!c.known, -1};
     ConversionPreview::Make(settings, String(c.text), true, c.roundTrip, map, data, &known);
-    EXPECT_EQ(known, c.known) << c.name;
-    if (known) EXPECT_TRUE(ConversionPreview::IsValidUTF8(data.Data.View())) << c.name;
+    EXPECT_EQ(known.valid, c.known) << c.name;
+    if (!known.valid) continue;
+    EXPECT_TRUE(ConversionPreview::IsValidUTF8(data.Data.View())) << c.name;
+    EXPECT_EQ(known.characters, ConversionPreview::CountUTF8Characters(data.Data.View())) << c.name;
   }
 }
 
