@@ -78,3 +78,5 @@ inline constexpr std::string_view EndOfLine = "\n";
 // tagged 8 becomes a UTF-8 String, 16 or 32 the matching Unicode encoding, 0 an untagged String.
 String StringFromQuibbet(const Quibbet& q);
 Quibbet QuibbetFromString(const String& s);
+// The same, taking the bytes over instead of copying them.
+Quibbet QuibbetFromString(String&& s);

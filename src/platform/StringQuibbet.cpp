@@ -1,5 +1,7 @@
 #include "platform/String.h"
 
+#include <utility>
+
 #include "quibbet/Quibbet.h"
 
 String StringFromQuibbet(const Quibbet& q) {
@@ -13,14 +15,28 @@ String StringFromQuibbet(const Quibbet& q) {
   return String(q.Str(), enc);
 }
 
+namespace {
+
+// The library's tags of a String's encoding: {0, true} when it is not a Unicode form.
+std::pair<int, bool> TagsOf(const TextEncoding* e) {
+  if (e == Encodings::UTF8()) return {8, true};
+  if (e == Encodings::UTF16BE()) return {16, true};
+  if (e == Encodings::UTF16LE()) return {16, false};
+  if (e == Encodings::UTF32BE()) return {32, true};
+  if (e == Encodings::UTF32LE()) return {32, false};
+  if (e == Encodings::UTF16()) return {16, __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__};
+  if (e == Encodings::UCS4()) return {32, __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__};
+  return {0, true};
+}
+
+}  // namespace
+
 Quibbet QuibbetFromString(const String& s) {
-  const TextEncoding* e = s.Encoding();
-  if (e == Encodings::UTF8()) return Quibbet(s.Bytes(), 8, true);
-  if (e == Encodings::UTF16BE()) return Quibbet(s.Bytes(), 16, true);
-  if (e == Encodings::UTF16LE()) return Quibbet(s.Bytes(), 16, false);
-  if (e == Encodings::UTF32BE()) return Quibbet(s.Bytes(), 32, true);
-  if (e == Encodings::UTF32LE()) return Quibbet(s.Bytes(), 32, false);
-  if (e == Encodings::UTF16()) return Quibbet(s.Bytes(), 16, __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__);
-  if (e == Encodings::UCS4()) return Quibbet(s.Bytes(), 32, __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__);
-  return Quibbet(s.Bytes(), 0, true);
+  const auto [utf, bigEndian] = TagsOf(s.Encoding());
+  return Quibbet(s.Bytes(), utf, bigEndian);
+}
+
+Quibbet QuibbetFromString(String&& s) {
+  const auto [utf, bigEndian] = TagsOf(s.Encoding());
+  return Quibbet(s.TakeBytes(), utf, bigEndian);
 }

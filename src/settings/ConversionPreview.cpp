@@ -1,5 +1,7 @@
 #include "settings/ConversionPreview.h"
 
+#include <utility>
+
 #include "engine/BetterEncodingStuff.h"
 #include "helpers/TallowbyStuff.h"
 #include "quibbet/FastString.h"
@@ -11,13 +13,49 @@
 
 namespace {
 
+#ifdef __SSE2__
+// Counts the bytes of UTF-8 text that are not continuation bytes, 16 at a time: per lane, a byte counter
+// that takes at most 255 blocks before it is added up.
+class LeadBytes {
+ public:
+  void Add(__m128i v) {
+    // Signed, continuation bytes 0x80 to 0xBF are the lowest values: -128 to -65.
+    counts_ = _mm_sub_epi8(counts_, _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xBF))));
+    if (++blocks_ == 255) Flush();
+  }
+  int64_t Total() {
+    Flush();
+    return total_;
+  }
+
+ private:
+  void Flush() {
+    const __m128i sums = _mm_sad_epu8(counts_, _mm_setzero_si128());
+    total_ += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    counts_ = _mm_setzero_si128();
+    blocks_ = 0;
+  }
+  __m128i counts_ = _mm_setzero_si128();
+  int blocks_ = 0;
+  int64_t total_ = 0;
+};
+#endif
+
+int64_t CountLeadBytes(const uint8_t* b, size_t from, size_t n) {
+  int64_t count = 0;
+  for (size_t i = from; i < n; ++i) count += (b[i] & 0xC0) != 0x80;
+  return count;
+}
+
 // Blanks the bytes as the map does. Most texts hold no control byte besides TAB, LF and CR, and a target's
 // own UTF-16 or UTF-32 bytes hold zero bytes everywhere: for the map of control bytes, 16 bytes at a time
 // are checked and, where they hold one, blanked at once, which is far cheaper than mapping every byte.
-void ApplyMap(const QuibbetByteMap& map, uint8_t* b, size_t n) {
+// With *characters, UTF-8 text is counted in the same pass (control bytes are characters of their own).
+void ApplyMap(const QuibbetByteMap& map, uint8_t* b, size_t n, int64_t* characters) {
   static const QuibbetByteMap controls = ConversionPreview::MakeRemoveLowBytes();
   if (!(map == controls)) {
     map.Apply(b, n);
+    if (characters != nullptr) *characters = CountLeadBytes(b, 0, n);
     return;
   }
   size_t i = 0;
@@ -26,9 +64,11 @@ void ApplyMap(const QuibbetByteMap& map, uint8_t* b, size_t n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i tab = _mm_set1_epi8(9), lf = _mm_set1_epi8(10), cr = _mm_set1_epi8(13);
   const __m128i blank = _mm_set1_epi8(32);
+  LeadBytes leads;
   for (; i + 16 <= n; i += 16) {
     __m128i* at = reinterpret_cast<__m128i*>(b + i);
     const __m128i v = _mm_loadu_si128(at);
+    if (characters != nullptr) leads.Add(v);
     const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(v, thirtyOne), zero);
     const __m128i kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
     const __m128i blanked = _mm_andnot_si128(kept, low);
@@ -36,8 +76,12 @@ void ApplyMap(const QuibbetByteMap& map, uint8_t* b, size_t n) {
       _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(blanked, v), _mm_and_si128(blanked, blank)));
     }
   }
+  if (characters != nullptr) *characters = leads.Total();
+#else
+  if (characters != nullptr) *characters = 0;
 #endif
   map.Apply(b + i, n - i);
+  if (characters != nullptr) *characters += CountLeadBytes(b, i, n);
 }
 
 }  // namespace
@@ -56,7 +100,9 @@ QuibbetByteMap MakeRemoveLowBytes() {
 }
 
 bool Make(const BetterConverter& settings, const String& preview, bool partial, bool roundTrip,
-          const QuibbetByteMap& removeLowBytes, BetterConvResult& data) {
+          const QuibbetByteMap& removeLowBytes, BetterConvResult& data, KnownUTF8* known) {
+  if (known != nullptr) *known = KnownUTF8();
+  KnownUTF8 checked;
   data.Data = preview;
   data.ErrMsg = String();
   settings.Convert(data);
@@ -66,26 +112,35 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
     BetterConverter back(settings.pTo, BetterEncodingStuff::UTF8());
     back.Convert(data);
     data.ForceEncoding();
+    // A conversion between Unicode forms checks or makes valid UTF-8; blanks and the marker keep it so.
+    checked.valid = settings.pTo->IsUTF() && !data.HasError();
   }
   std::string& bytes = data.Data.MutableBytes();
   uint8_t* b = reinterpret_cast<uint8_t*>(bytes.data());
-  ApplyMap(removeLowBytes, b, bytes.size());
-  if (partial) data.Data += String::FromUTF8(std::string(EndOfLine) + "<end of preview>");
+  ApplyMap(removeLowBytes, b, bytes.size(), checked.valid ? &checked.characters : nullptr);
+  if (partial) {
+    const std::string marker = std::string(EndOfLine) + "<end of preview>";
+    data.Data += String::FromUTF8(marker);
+    checked.characters += CountUTF8Characters(marker);
+  }
+  if (known != nullptr) *known = checked;
   return true;
 }
 
-std::string_view UTF8Form(const String& text, std::string& storage, bool* valid) {
+std::string_view UTF8Form(String& text, std::string& storage, bool* valid) {
   *valid = false;
-  if (text.Encoding() == nullptr || text.Encoding() == Encodings::UTF8()) return text.View();
-  const Quibbet unicode = QuibbetFromString(text);
-  if (unicode.UTF() != 0) {
-    int64_t bad = 0;
-    const Quibbet utf8 = unicode.ConvertTo(8, true, &bad);
-    if (bad == 0) {
-      storage.assign(utf8.View());
-      *valid = true;
-      return storage;
-    }
+  const TextEncoding* tag = text.Encoding();
+  if (tag == nullptr || tag == Encodings::UTF8()) return text.View();
+  // The text's bytes are lent to the library for the conversion and given back: a long text is not copied.
+  Quibbet unicode = QuibbetFromString(std::move(text));
+  Quibbet utf8;
+  int64_t bad = 1;
+  if (unicode.UTF() != 0) utf8 = unicode.ConvertTo(8, true, &bad);
+  text = String(std::move(unicode).TakeString(), tag);
+  if (bad == 0) {
+    storage = std::move(utf8).TakeString();
+    *valid = true;
+    return storage;
   }
   storage = text.ToUTF8();
   return storage;
@@ -99,21 +154,11 @@ int64_t CountUTF8Characters(std::string_view utf8) {
   int64_t count = 0;
   size_t i = 0;
 #ifdef __SSE2__
-  // Per lane, a byte counter that takes at most 255 blocks before it is added up.
-  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0xBF));
-  while (i + 16 <= n) {
-    __m128i counts = _mm_setzero_si128();
-    for (int blocks = 0; blocks < 255 && i + 16 <= n; ++blocks, i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-      // Signed, continuation bytes 0x80 to 0xBF are the lowest values: -128 to -65.
-      counts = _mm_sub_epi8(counts, _mm_cmpgt_epi8(v, continuation));
-    }
-    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-  }
+  LeadBytes leads;
+  for (; i + 16 <= n; i += 16) leads.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+  count = leads.Total();
 #endif
-  for (; i < n; ++i) count += (b[i] & 0xC0) != 0x80;
-  return count;
+  return count + CountLeadBytes(b, i, n);
 }
 
 size_t ChunkEnd(std::string_view utf8, size_t from, size_t want) {

@@ -23,14 +23,20 @@ QuibbetByteMap MakeRemoveLowBytes();
 // False when the conversion failed (data.ErrMsg tells why). Otherwise, with roundTrip, the converted
 // text is converted back into UTF-8 (a failure there shows what is left), control bytes become blanks
 // through the map, and a partial preview gets a line ending and "<end of preview>". data.Data is then
-// tagged with its encoding, so it reads right whatever the target is.
+// tagged with its encoding, so it reads right whatever the target is. *known: whether data.Data is known to
+// be valid UTF-8 (a round trip from a Unicode target that succeeded), and then its characters.
+struct KnownUTF8 {
+  bool valid = false;
+  int64_t characters = 0;  // when valid
+};
 bool Make(const BetterConverter& settings, const String& preview, bool partial, bool roundTrip,
-          const QuibbetByteMap& removeLowBytes, BetterConvResult& data);
+          const QuibbetByteMap& removeLowBytes, BetterConvResult& data, KnownUTF8* known = nullptr);
 
 // The text as UTF-8 by its tag: its own bytes when it is tagged UTF-8 or not tagged, else its conversion,
 // kept in storage (text in a Unicode form that is valid converts through the text-data library, many times
 // faster than the platform's converter and to the same bytes). *valid: the result is known to be valid.
-std::string_view UTF8Form(const String& text, std::string& storage, bool* valid);
+// The text is left as it was; its bytes are only lent to the conversion.
+std::string_view UTF8Form(String& text, std::string& storage, bool* valid);
 // Whether the bytes are valid UTF-8.
 bool IsValidUTF8(std::string_view bytes);
 // The characters of UTF-8 text: its bytes less its continuation bytes.

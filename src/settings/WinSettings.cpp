@@ -648,8 +648,9 @@ void WinSettings::UpdateSelection() {
   }
   AnalyseLines(Preview);
   stCharCount->clear();
+  ConversionPreview::KnownUTF8 known;
   if (!ConversionPreview::Make(*Result, Preview, PreviewWasPartial, ckRoundTrip->isChecked(), *RemoveLowBytes,
-                               *data)) {
+                               *data, &known)) {
     stLines->clear();
     efView->setPlainText(QStringLiteral("<") + ToQString(data->ErrMsg) + QStringLiteral(">") +
                          ToQString(EndOfLine) + QStringLiteral("<Error in conversion>"));
@@ -657,11 +658,11 @@ void WinSettings::UpdateSelection() {
     CurrentReporter().Beep();
     return;
   }
-  ShowInPane(data->Data, &count);
+  ShowInPane(data->Data, &count, known);
   stCharCount->setText(QStringLiteral(": ") + QString::number(count) + QStringLiteral(" chars"));
 }
 
-void WinSettings::ShowInPane(const String& text, int64_t* count) {
+void WinSettings::ShowInPane(String& text, int64_t* count, const ConversionPreview::KnownUTF8& known) {
   StopFillingPane();
   if (text.LenB() <= kFirstPiece) {
     efView->setPlainText(PaneText(ToQString(text), count));
@@ -672,16 +673,16 @@ void WinSettings::ShowInPane(const String& text, int64_t* count) {
   // form; where that is not valid, from what Qt reads in it, so the pane shows what it would show at once.
   bool valid = false;
   std::string_view utf8 = ConversionPreview::UTF8Form(text, paneBytes_, &valid);
-  if (!valid && !ConversionPreview::IsValidUTF8(utf8)) {
+  if (!valid && !known.valid && !ConversionPreview::IsValidUTF8(utf8)) {
     const QByteArray read = ToQString(utf8).toUtf8();
     paneBytes_.assign(read.constData(), static_cast<size_t>(read.size()));
     utf8 = paneBytes_;
   }
-  if (count != nullptr) *count = ConversionPreview::CountUTF8Characters(utf8);
+  if (count != nullptr) *count = known.valid ? known.characters : ConversionPreview::CountUTF8Characters(utf8);
   paneText_ = utf8;
   paneFilling_ = true;
   paneLine_ = 0;
-  paneDone_ = ConversionPreview::ChunkEnd(utf8, 0, kFirstPiece);
+  paneDone_ = ConversionPreview::ChunkEnd(utf8, 0, kOpeningPiece);
   efView->setPlainText(PaneText(ToQString(utf8.substr(0, paneDone_)), nullptr, false, &paneLine_));
   paneTimer_->start();
 }

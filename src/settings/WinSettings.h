@@ -15,6 +15,7 @@
 #include "platform/String.h"
 #include "quibbet/QuibbetByteMap.h"
 #include "settings/ConversionHistory.h"
+#include "settings/ConversionPreview.h"
 
 #include <memory>
 #include <optional>
@@ -134,12 +135,14 @@ class WinSettings : public SpecialWindow {
   void AddProcessRows(QComboBox* pm, String (*name)(int32_t));
   void EndModal();
   // Shows the text in the pane, read by its tag (a long text first in part, the rest from the event loop);
-  // *count, when asked for, gets its number of characters.
-  void ShowInPane(const String& text, int64_t* count);
+  // *count, when asked for, gets its number of characters. known: what the preview knows of the text.
+  void ShowInPane(String& text, int64_t* count, const ConversionPreview::KnownUTF8& known = {});
   void FillPane();
   void StopFillingPane();
 
-  static constexpr int64_t kFirstPiece = 64 * 1024;
+  static constexpr int64_t kFirstPiece = 64 * 1024;  // a text up to this long enters the pane at once
+  // What a longer text shows at once: screens of lines, each a paragraph of the pane's document to build.
+  static constexpr size_t kOpeningPiece = 16 * 1024;
   static constexpr size_t kPiece = 1024 * 1024;
 
   std::optional<QuibbetByteMap> RemoveLowBytes;

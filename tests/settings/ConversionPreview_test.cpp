@@ -88,6 +88,41 @@ TEST_F(Registry, FailedConversionSaysSoAndAReusedRecordStartsAfresh) {
   }
 }
 
+// The pane skips its own check and count of a text the preview says is valid UTF-8: only a round trip from
+// a Unicode target that succeeded says so, with its characters, the marker of a partial preview included.
+TEST_F(Registry, PreviewIsKnownValidUTF8OnlyAfterARoundTripBetweenUnicodeForms) {
+  const QuibbetByteMap map = ConversionPreview::MakeRemoveLowBytes();
+  // Long enough for the counters of the 16-byte blocks to be added up on the way.
+  std::string good;
+  while (good.size() < 5000) good += "h\xC3\xA9\x01 \xF0\x9F\x98\x80\n";
+  struct Case {
+    const char* name;
+    BetterEncodingPtr to;
+    bool roundTrip;
+    std::string text;
+    bool known;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", BetterEncodingStuff::UTF8(), true, good, true},
+      {"UTF-16BE", BetterEncodingStuff::Get(16, true), true, good, true},
+      {"UTF-32LE", BetterEncodingStuff::Get(32, false), true, good, true},
+      {"UTF-16BE own bytes", BetterEncodingStuff::Get(16, true), false, good, false},
+      {"UTF-8 own bytes", BetterEncodingStuff::UTF8(), false, good, false},
+      {"Latin1", BetterEncodingStuff::Get(Encodings::WindowsLatin1()), true, "h\xC3\xA9\n", false},
+      {"failed", BetterEncodingStuff::UTF8(), true, "ok\xC3(", false},
+  };
+  for (const Case& c : cases) {
+    BetterConverter settings(BetterEncodingStuff::UTF8(), c.to);
+    BetterConvResult data;
+    ConversionPreview::KnownUTF8 known{!c.known, -1};
+    ConversionPreview::Make(settings, String(c.text), true, c.roundTrip, map, data, &known);
+    EXPECT_EQ(known.valid, c.known) << c.name;
+    if (!known.valid) continue;
+    EXPECT_TRUE(ConversionPreview::IsValidUTF8(data.Data.View())) << c.name;
+    EXPECT_EQ(known.characters, ConversionPreview::CountUTF8Characters(data.Data.View())) << c.name;
+  }
+}
+
 // The pane reads a text into UTF-8 by its tag as the platform's converter does, valid Unicode forms included
 // (a byte order mark, characters beyond the BMP); a form that is not valid and a legacy one are converted by
 // the platform; text tagged UTF-8 or not tagged is its own bytes.
@@ -98,7 +133,7 @@ TEST(UTF8Form, ReadsTheTextByItsTagAsThePlatformDoes) {
     String text;
     bool valid;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"UTF-16BE", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF16BE()), true},
       {"UTF-16LE", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF16LE()), true},
       {"UTF-16", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF16()), true},
@@ -113,12 +148,17 @@ TEST(UTF8Form, ReadsTheTextByItsTagAsThePlatformDoes) {
       {"UTF-8", String::FromUTF8(utf8), false},
       {"untagged", String(std::string("h\xFF\xE9")), false},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     ASSERT_NE(c.text.Encoding() == nullptr, std::string(c.name) != "untagged") << c.name;
+    const String before = c.text;
     std::string storage;
     bool valid = true;
-    EXPECT_EQ(std::string(ConversionPreview::UTF8Form(c.text, storage, &valid)), c.text.ToUTF8()) << c.name;
+    const std::string utf8(ConversionPreview::UTF8Form(c.text, storage, &valid));
+    EXPECT_EQ(utf8, before.ToUTF8()) << c.name;
     EXPECT_EQ(valid, c.valid) << c.name;
+    // The text is left as it was.
+    EXPECT_EQ(c.text.Bytes(), before.Bytes()) << c.name;
+    EXPECT_EQ(c.text.Encoding(), before.Encoding()) << c.name;
   }
 }
 
