@@ -1,5 +1,7 @@
 #include "settings/ConversionPreview.h"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "engine/BetterEncodingStuff.h"
@@ -14,15 +16,17 @@
 namespace {
 
 #ifdef __SSE2__
-// Counts the bytes of UTF-8 text that are not continuation bytes, 16 at a time: per lane, a byte counter
-// that takes at most 255 blocks before it is added up.
-class LeadBytes {
+// Counts bytes 16 at a time: per lane, a byte counter that takes at most 255 blocks before it is added up.
+class ByteCounter {
  public:
-  void Add(__m128i v) {
-    // Signed, continuation bytes 0x80 to 0xBF are the lowest values: -128 to -65.
-    counts_ = _mm_sub_epi8(counts_, _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xBF))));
+  // Counts the lanes of matches that are all ones.
+  void Add(__m128i matches) {
+    counts_ = _mm_sub_epi8(counts_, matches);
     if (++blocks_ == 255) Flush();
   }
+  // The bytes of UTF-8 text that are not continuation bytes: signed, continuation bytes 0x80 to 0xBF are
+  // the lowest values, -128 to -65.
+  void AddLeadBytes(__m128i v) { Add(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xBF)))); }
   int64_t Total() {
     Flush();
     return total_;
@@ -41,6 +45,23 @@ class LeadBytes {
 };
 #endif
 
+#ifdef __SSE2__
+// The lanes that hold the high byte of a low surrogate of UTF-16: the high bytes are the even lanes in
+// big-endian order, the odd ones in little-endian order.
+__m128i LowSurrogateLanes(__m128i v, bool bigEndian) {
+  const __m128i highs = bigEndian ? _mm_set1_epi16(0x00FF) : _mm_set1_epi16(static_cast<short>(0xFF00));
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0xFC)), low = _mm_set1_epi8(static_cast<char>(0xDC));
+  return _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(v, top), low), highs);
+}
+#endif
+
+// The low surrogates of the UTF-16 units from byte `from` (even) on.
+int64_t CountLowSurrogates(const uint8_t* b, size_t from, size_t n, bool bigEndian) {
+  int64_t count = 0;
+  for (size_t i = from + (bigEndian ? 0 : 1); i < n; i += 2) count += (b[i] & 0xFC) == 0xDC;
+  return count;
+}
+
 int64_t CountLeadBytes(const uint8_t* b, size_t from, size_t n) {
   int64_t count = 0;
   for (size_t i = from; i < n; ++i) count += (b[i] & 0xC0) != 0x80;
@@ -50,25 +71,31 @@ int64_t CountLeadBytes(const uint8_t* b, size_t from, size_t n) {
 // Blanks the bytes as the map does. Most texts hold no control byte besides TAB, LF and CR, and a target's
 // own UTF-16 or UTF-32 bytes hold zero bytes everywhere: for the map of control bytes, 16 bytes at a time
 // are checked and, where they hold one, blanked at once, which is far cheaper than mapping every byte.
-// With *characters, UTF-8 text is counted in the same pass (control bytes are characters of their own).
-void ApplyMap(const QuibbetByteMap& map, uint8_t* b, size_t n, int64_t* characters) {
+// In the same pass, with *characters, UTF-8 text is counted (control bytes are characters of their own);
+// with *lows, the low surrogates of UTF-16 text in the byte order bigEndian (blanks are never part of one).
+void ApplyMap(const QuibbetByteMap& map, uint8_t* b, size_t n, int64_t* characters, int64_t* lows = nullptr,
+              bool bigEndian = true) {
   static const QuibbetByteMap controls = ConversionPreview::MakeRemoveLowBytes();
   if (!(map == controls)) {
     map.Apply(b, n);
     if (characters != nullptr) *characters = CountLeadBytes(b, 0, n);
+    if (lows != nullptr) *lows = CountLowSurrogates(b, 0, n, bigEndian);
     return;
   }
   size_t i = 0;
+  if (characters != nullptr) *characters = 0;
+  if (lows != nullptr) *lows = 0;
 #ifdef __SSE2__
   const __m128i thirtyOne = _mm_set1_epi8(31);
   const __m128i zero = _mm_setzero_si128();
   const __m128i tab = _mm_set1_epi8(9), lf = _mm_set1_epi8(10), cr = _mm_set1_epi8(13);
   const __m128i blank = _mm_set1_epi8(32);
-  LeadBytes leads;
+  ByteCounter leads, surrogates;
   for (; i + 16 <= n; i += 16) {
     __m128i* at = reinterpret_cast<__m128i*>(b + i);
     const __m128i v = _mm_loadu_si128(at);
-    if (characters != nullptr) leads.Add(v);
+    if (characters != nullptr) leads.AddLeadBytes(v);
+    if (lows != nullptr) surrogates.Add(LowSurrogateLanes(v, bigEndian));
     const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(v, thirtyOne), zero);
     const __m128i kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
     const __m128i blanked = _mm_andnot_si128(kept, low);
@@ -77,11 +104,17 @@ void ApplyMap(const QuibbetByteMap& map, uint8_t* b, size_t n, int64_t* characte
     }
   }
   if (characters != nullptr) *characters = leads.Total();
-#else
-  if (characters != nullptr) *characters = 0;
+  if (lows != nullptr) *lows = surrogates.Total();
 #endif
   map.Apply(b + i, n - i);
   if (characters != nullptr) *characters += CountLeadBytes(b, i, n);
+  if (lows != nullptr) *lows += CountLowSurrogates(b, i, n, bigEndian);
+}
+
+// The library's tags of an encoding: {0, true} when it is not a Unicode form.
+std::pair<int, bool> UnicodeTags(const TextEncoding* e) {
+  const Quibbet tags = QuibbetFromString(String(std::string(), e));
+  return {tags.UTF(), tags.BigEndian()};
 }
 
 }  // namespace
@@ -117,7 +150,9 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
   }
   std::string& bytes = data.Data.MutableBytes();
   uint8_t* b = reinterpret_cast<uint8_t*>(bytes.data());
-  ApplyMap(removeLowBytes, b, bytes.size(), checked.valid ? &checked.characters : nullptr);
+  const auto [utf, bigEndian] = UnicodeTags(data.Data.Encoding());
+  ApplyMap(removeLowBytes, b, bytes.size(), checked.valid ? &checked.characters : nullptr,
+           utf == 16 ? &checked.lowSurrogates : nullptr, bigEndian);
   if (partial) {
     const std::string marker = std::string(EndOfLine) + "<end of preview>";
     data.Data += String::FromUTF8(marker);
@@ -146,6 +181,55 @@ std::string_view UTF8Form(String& text, std::string& storage, bool* valid) {
   return storage;
 }
 
+bool PiecewiseUTF8::Start(String& text, int64_t lowSurrogates, int64_t* characters) {
+  *this = PiecewiseUTF8();
+  const TextEncoding* tag = text.Encoding();
+  std::tie(utf_, bigEndian_) = UnicodeTags(tag);
+  if (utf_ != 16 && utf_ != 32) return false;
+  Quibbet unicode = QuibbetFromString(std::move(text));
+  const bool valid = unicode.Verify() == 0;
+  text = String(std::move(unicode).TakeString(), tag);
+  if (!valid) return false;
+  source_ = text.View();
+  const auto* b = reinterpret_cast<const uint8_t*>(source_.data());
+  const size_t n = source_.size();
+  if (utf_ == 32) {
+    *characters = static_cast<int64_t>(n / 4);
+    return true;
+  }
+  // Valid UTF-16: every low surrogate ends a pair, so the characters are the units less the low surrogates.
+  if (lowSurrogates < 0) {
+    size_t i = 0;
+    lowSurrogates = 0;
+#ifdef __SSE2__
+    ByteCounter counter;
+    for (; i + 16 <= n; i += 16) {
+      counter.Add(LowSurrogateLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), bigEndian_));
+    }
+    lowSurrogates = counter.Total();
+#endif
+    lowSurrogates += CountLowSurrogates(b, i, n, bigEndian_);
+  }
+  *characters = static_cast<int64_t>(n / 2) - lowSurrogates;
+  return true;
+}
+
+std::string_view PiecewiseUTF8::Upto(size_t bytes) {
+  constexpr size_t kStep = 64 * 1024;
+  while (utf8_.size() <= bytes && !Complete()) {
+    size_t end = std::min(source_.size(), done_ + kStep);
+    if (utf_ == 16 && end < source_.size()) {
+      // A piece never ends between the two units of a surrogate pair.
+      const auto high = static_cast<uint8_t>(source_[bigEndian_ ? end - 2 : end - 1]);
+      if ((high & 0xFC) == 0xD8) end -= 2;
+    }
+    const Quibbet piece(source_.substr(done_, end - done_), utf_, bigEndian_);
+    utf8_ += piece.ConvertTo(8, true).View();
+    done_ = end;
+  }
+  return utf8_;
+}
+
 bool IsValidUTF8(std::string_view bytes) { return Quibbet(bytes, 8).Verify() == 0; }
 
 int64_t CountUTF8Characters(std::string_view utf8) {
@@ -154,8 +238,8 @@ int64_t CountUTF8Characters(std::string_view utf8) {
   int64_t count = 0;
   size_t i = 0;
 #ifdef __SSE2__
-  LeadBytes leads;
-  for (; i + 16 <= n; i += 16) leads.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+  ByteCounter leads;
+  for (; i + 16 <= n; i += 16) leads.AddLeadBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
   count = leads.Total();
 #endif
   return count + CountLeadBytes(b, i, n);

@@ -24,10 +24,12 @@ QuibbetByteMap MakeRemoveLowBytes();
 // text is converted back into UTF-8 (a failure there shows what is left), control bytes become blanks
 // through the map, and a partial preview gets a line ending and "<end of preview>". data.Data is then
 // tagged with its encoding, so it reads right whatever the target is. *known: whether data.Data is known to
-// be valid UTF-8 (a round trip from a Unicode target that succeeded), and then its characters.
+// be valid UTF-8 (a round trip from a Unicode target that succeeded), and then its characters; for data.Data
+// in UTF-16, its low surrogates, counted whatever its validity.
 struct KnownUTF8 {
   bool valid = false;
   int64_t characters = 0;  // when valid
+  int64_t lowSurrogates = -1;  // when counted
 };
 bool Make(const BetterConverter& settings, const String& preview, bool partial, bool roundTrip,
           const QuibbetByteMap& removeLowBytes, BetterConvResult& data, KnownUTF8* known = nullptr);
@@ -37,6 +39,27 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
 // faster than the platform's converter and to the same bytes). *valid: the result is known to be valid.
 // The text is left as it was; its bytes are only lent to the conversion.
 std::string_view UTF8Form(String& text, std::string& storage, bool* valid);
+// Reads a text that is valid UTF-16 or UTF-32 by its tag into UTF-8 a piece at a time, for a pane that takes
+// a long text in as it is shown: no whole-text copy is made before the first piece. The text must outlive
+// the reading and stay as it is.
+class PiecewiseUTF8 {
+ public:
+  // False when the text is not tagged UTF-16 or UTF-32 or is not valid in its form; else *characters gets
+  // its number of characters. lowSurrogates: those of a UTF-16 text when they are known, else -1. The text
+  // is left as it was; its bytes are only lent to the check.
+  bool Start(String& text, int64_t lowSurrogates, int64_t* characters);
+  // The UTF-8 read so far, after reading on until it holds more than `bytes` bytes or the whole text.
+  std::string_view Upto(size_t bytes);
+  // Whether the whole text is read.
+  bool Complete() const { return done_ >= source_.size(); }
+
+ private:
+  std::string_view source_;
+  int utf_ = 0;
+  bool bigEndian_ = true;
+  size_t done_ = 0;  // bytes of source_ read
+  std::string utf8_;
+};
 // Whether the bytes are valid UTF-8.
 bool IsValidUTF8(std::string_view bytes);
 // The characters of UTF-8 text: its bytes less its continuation bytes.

@@ -671,6 +671,20 @@ void WinSettings::ShowInPane(String& text, int64_t* count, const ConversionPrevi
   // A long text: the pane takes its first lines now and the rest piece by piece from the event loop, so the
   // preview shows at once whatever the text's length and encoding. The pieces are cut from the text's UTF-8
   // form; where that is not valid, from what Qt reads in it, so the pane shows what it would show at once.
+  paneFilling_ = true;
+  paneLine_ = 0;
+  paneDone_ = 0;
+  int64_t characters = 0;
+  // Valid UTF-16 or UTF-32 is read into UTF-8 as the pane takes it in, its characters counted in its units.
+  paneReading_ = !known.valid && paneReader_.Start(text, known.lowSurrogates, &characters);
+  if (paneReading_) {
+    if (count != nullptr) *count = characters;
+    const size_t end = PieceEnd(kOpeningPiece);
+    efView->setPlainText(PaneText(ToQString(paneText_.substr(0, end)), nullptr, false, &paneLine_));
+    paneDone_ = end;
+    paneTimer_->start();
+    return;
+  }
   bool valid = false;
   std::string_view utf8 = ConversionPreview::UTF8Form(text, paneBytes_, &valid);
   if (!valid && !known.valid && !ConversionPreview::IsValidUTF8(utf8)) {
@@ -680,9 +694,7 @@ void WinSettings::ShowInPane(String& text, int64_t* count, const ConversionPrevi
   }
   if (count != nullptr) *count = known.valid ? known.characters : ConversionPreview::CountUTF8Characters(utf8);
   paneText_ = utf8;
-  paneFilling_ = true;
-  paneLine_ = 0;
-  paneDone_ = ConversionPreview::ChunkEnd(utf8, 0, kOpeningPiece);
+  paneDone_ = PieceEnd(kOpeningPiece);
   efView->setPlainText(PaneText(ToQString(utf8.substr(0, paneDone_)), nullptr, false, &paneLine_));
   paneTimer_->start();
 }
@@ -692,18 +704,26 @@ void WinSettings::FillPane() {
     paneTimer_->stop();
     return;
   }
-  const size_t end = ConversionPreview::ChunkEnd(paneText_, paneDone_, kPiece);
+  const size_t end = PieceEnd(kPiece);
   QTextCursor at(efView->document());
   at.movePosition(QTextCursor::End);
   at.insertText(PaneText(ToQString(paneText_.substr(paneDone_, end - paneDone_)), nullptr, true, &paneLine_));
   paneDone_ = end;
-  if (paneDone_ >= paneText_.size()) StopFillingPane();
+  if (paneDone_ >= paneText_.size() && (!paneReading_ || paneReader_.Complete())) StopFillingPane();
+}
+
+size_t WinSettings::PieceEnd(size_t want) {
+  // With more than the piece read, where it ends is where it would end in the whole text.
+  if (paneReading_) paneText_ = paneReader_.Upto(paneDone_ + want + 1);
+  return ConversionPreview::ChunkEnd(paneText_, paneDone_, want);
 }
 
 void WinSettings::StopFillingPane() {
   paneFilling_ = false;
   paneText_ = {};
   paneBytes_ = std::string();
+  paneReader_ = ConversionPreview::PiecewiseUTF8();
+  paneReading_ = false;
   paneDone_ = 0;
   if (paneTimer_ != nullptr) paneTimer_->stop();
 }

@@ -139,6 +139,8 @@ class WinSettings : public SpecialWindow {
   void ShowInPane(String& text, int64_t* count, const ConversionPreview::KnownUTF8& known = {});
   void FillPane();
   void StopFillingPane();
+  // The pane's UTF-8 text from paneDone_ on to where a piece of about `want` bytes ends.
+  size_t PieceEnd(size_t want);
 
   static constexpr int64_t kFirstPiece = 64 * 1024;  // a text up to this long enters the pane at once
   // What a longer text shows at once: screens of lines, each a paragraph of the pane's document to build.
@@ -154,6 +156,8 @@ class WinSettings : public SpecialWindow {
   bool paneFilling_ = false;
   std::string_view paneText_;  // UTF-8: of Preview, of data->Data or paneBytes_, while the pane takes it in
   std::string paneBytes_;      // the text read into UTF-8, when it was not
+  ConversionPreview::PiecewiseUTF8 paneReader_;
+  bool paneReading_ = false;  // paneText_ is what paneReader_ has read so far
   size_t paneDone_ = 0;
   ConversionHistory history_;
   qsizetype paneLine_ = 0;  // the length of the pane's last line so far

@@ -107,6 +107,7 @@ TEST_F(Registry, PreviewIsKnownValidUTF8OnlyAfterARoundTripBetweenUnicodeForms) 
       {"UTF-16BE", BetterEncodingStuff::Get(16, true), true, good, true},
       {"UTF-32LE", BetterEncodingStuff::Get(32, false), true, good, true},
       {"UTF-16BE own bytes", BetterEncodingStuff::Get(16, true), false, good, false},
+      {"UTF-16LE own bytes", BetterEncodingStuff::Get(16, false), false, good, false},
       {"UTF-8 own bytes", BetterEncodingStuff::UTF8(), false, good, false},
       {"Latin1", BetterEncodingStuff::Get(Encodings::WindowsLatin1()), true, "h\xC3\xA9\n", false},
       {"failed", BetterEncodingStuff::UTF8(), true, "ok\xC3(", false},
@@ -117,6 +118,18 @@ TEST_F(Registry, PreviewIsKnownValidUTF8OnlyAfterARoundTripBetweenUnicodeForms) 
     ConversionPreview::KnownUTF8 known{!c.known, -1};
     ConversionPreview::Make(settings, String(c.text), true, c.roundTrip, map, data, &known);
     EXPECT_EQ(known.valid, c.known) << c.name;
+    // A result in UTF-16 has its low surrogates counted, with the blanks made and the marker added.
+    const TextEncoding* tag = data.Data.Encoding();
+    int64_t lows = -1;
+    if (tag == Encodings::UTF16BE() || tag == Encodings::UTF16LE()) {
+      lows = 0;
+      const std::string& bytes = data.Data.Bytes();
+      for (size_t i = tag == Encodings::UTF16BE() ? 0 : 1; i < bytes.size(); i += 2) {
+        lows += (static_cast<uint8_t>(bytes[i]) & 0xFC) == 0xDC;
+      }
+      EXPECT_GT(lows, 0) << c.name;
+    }
+    EXPECT_EQ(known.lowSurrogates, lows) << c.name;
     if (!known.valid) continue;
     EXPECT_TRUE(ConversionPreview::IsValidUTF8(data.Data.View())) << c.name;
     EXPECT_EQ(known.characters, ConversionPreview::CountUTF8Characters(data.Data.View())) << c.name;
@@ -159,6 +172,54 @@ TEST(UTF8Form, ReadsTheTextByItsTagAsThePlatformDoes) {
     // The text is left as it was.
     EXPECT_EQ(c.text.Bytes(), before.Bytes()) << c.name;
     EXPECT_EQ(c.text.Encoding(), before.Encoding()) << c.name;
+  }
+}
+
+// Valid UTF-16 or UTF-32 is read piece by piece into the UTF-8 the whole text reads as, never cut inside a
+// surrogate pair (a character beyond the BMP falls across every 64 KiB of the UTF-16), and counted in its
+// units; anything else is left to the whole-text road.
+TEST(PiecewiseUTF8, ReadsValidUnicodeAsTheWholeTextReads) {
+  std::string utf8 = "h\r\n";
+  while (utf8.size() < 300 * 1024) utf8 += "\xF0\x9F\x98\x80";
+  utf8 += "\xC3\xA9\n";
+  struct Case {
+    const char* name;
+    String text;
+    bool read;
+  };
+  std::vector<Case> cases = {
+      {"UTF-16BE", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF16BE()), true},
+      {"UTF-16LE", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF16LE()), true},
+      {"UTF-16", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF16()), true},
+      {"UTF-32BE", String::FromUTF8(utf8).ConvertEncoding(Encodings::UTF32BE()), true},
+      {"UCS4", String::FromUTF8(utf8).ConvertEncoding(Encodings::UCS4()), true},
+      {"UTF-16BE unpaired", String(std::string("\x20h\xDC\x00", 4), Encodings::UTF16BE()), false},
+      {"UTF-32LE blanks", String(std::string("h   ", 4), Encodings::UTF32LE()), false},
+      {"UTF-8", String::FromUTF8(utf8), false},
+      {"Latin1", String(std::string("h\xE9\n"), Encodings::WindowsLatin1()), false},
+  };
+  for (Case& c : cases) {
+    const String before = c.text;
+    for (const bool lowsKnown : {false, true}) {
+      int64_t lows = -1;
+      // Every character but the ASCII ones and the Latin letter is a surrogate pair.
+      if (lowsKnown && std::string(c.name).rfind("UTF-16", 0) == 0) lows = ConversionPreview::CountUTF8Characters(utf8) - 5;
+      ConversionPreview::PiecewiseUTF8 reader;
+      int64_t characters = -1;
+      ASSERT_EQ(reader.Start(c.text, lows, &characters), c.read) << c.name;
+      EXPECT_EQ(c.text.Bytes(), before.Bytes()) << c.name;
+      EXPECT_EQ(c.text.Encoding(), before.Encoding()) << c.name;
+      if (!c.read) continue;
+      EXPECT_EQ(characters, ConversionPreview::CountUTF8Characters(utf8)) << c.name;
+      std::string_view read;
+      for (size_t want = 0; !reader.Complete(); want += 10000) {
+        read = reader.Upto(want);
+        ASSERT_TRUE(read.size() > want || reader.Complete()) << c.name;
+        ASSERT_TRUE(ConversionPreview::IsValidUTF8(read)) << c.name << " " << want;
+        ASSERT_EQ(read, std::string_view(utf8).substr(0, read.size())) << c.name;
+      }
+      EXPECT_EQ(reader.Upto(utf8.size()), utf8) << c.name;
+    }
   }
 }
 
