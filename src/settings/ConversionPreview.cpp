@@ -68,6 +68,29 @@ int64_t CountLeadBytes(const uint8_t* b, size_t from, size_t n) {
   return count;
 }
 
+// The same counts over a whole text, 16 bytes at a time.
+int64_t LeadBytesIn(const uint8_t* b, size_t n) {
+  size_t i = 0;
+  int64_t count = 0;
+#ifdef __SSE2__
+  ByteCounter leads;
+  for (; i + 16 <= n; i += 16) leads.AddLeadBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+  count = leads.Total();
+#endif
+  return count + CountLeadBytes(b, i, n);
+}
+
+int64_t LowSurrogatesIn(const uint8_t* b, size_t n, bool bigEndian) {
+  size_t i = 0;
+  int64_t count = 0;
+#ifdef __SSE2__
+  ByteCounter lows;
+  for (; i + 16 <= n; i += 16) lows.Add(LowSurrogateLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), bigEndian));
+  count = lows.Total();
+#endif
+  return count + CountLowSurrogates(b, i, n, bigEndian);
+}
+
 // Blanks the bytes as the map does. Most texts hold no control byte besides TAB, LF and CR, and a target's
 // own UTF-16 or UTF-32 bytes hold zero bytes everywhere: for the map of control bytes, 16 bytes at a time
 // are checked and, where they hold one, blanked at once, which is far cheaper than mapping every byte.
@@ -78,8 +101,8 @@ void ApplyMap(const QuibbetByteMap& map, uint8_t* b, size_t n, int64_t* characte
   static const QuibbetByteMap controls = ConversionPreview::MakeRemoveLowBytes();
   if (!(map == controls)) {
     map.Apply(b, n);
-    if (characters != nullptr) *characters = CountLeadBytes(b, 0, n);
-    if (lows != nullptr) *lows = CountLowSurrogates(b, 0, n, bigEndian);
+    if (characters != nullptr) *characters = LeadBytesIn(b, n);
+    if (lows != nullptr) *lows = LowSurrogatesIn(b, n, bigEndian);
     return;
   }
   size_t i = 0;
@@ -198,18 +221,7 @@ bool PiecewiseUTF8::Start(String& text, int64_t lowSurrogates, int64_t* characte
     return true;
   }
   // Valid UTF-16: every low surrogate ends a pair, so the characters are the units less the low surrogates.
-  if (lowSurrogates < 0) {
-    size_t i = 0;
-    lowSurrogates = 0;
-#ifdef __SSE2__
-    ByteCounter counter;
-    for (; i + 16 <= n; i += 16) {
-      counter.Add(LowSurrogateLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), bigEndian_));
-    }
-    lowSurrogates = counter.Total();
-#endif
-    lowSurrogates += CountLowSurrogates(b, i, n, bigEndian_);
-  }
+  if (lowSurrogates < 0) lowSurrogates = LowSurrogatesIn(b, n, bigEndian_);
   *characters = static_cast<int64_t>(n / 2) - lowSurrogates;
   return true;
 }
@@ -233,16 +245,7 @@ std::string_view PiecewiseUTF8::Upto(size_t bytes) {
 bool IsValidUTF8(std::string_view bytes) { return Quibbet(bytes, 8).Verify() == 0; }
 
 int64_t CountUTF8Characters(std::string_view utf8) {
-  const auto* b = reinterpret_cast<const uint8_t*>(utf8.data());
-  const size_t n = utf8.size();
-  int64_t count = 0;
-  size_t i = 0;
-#ifdef __SSE2__
-  ByteCounter leads;
-  for (; i + 16 <= n; i += 16) leads.AddLeadBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-  count = leads.Total();
-#endif
-  return count + CountLeadBytes(b, i, n);
+  return LeadBytesIn(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
 }
 
 size_t ChunkEnd(std::string_view utf8, size_t from, size_t want) {
