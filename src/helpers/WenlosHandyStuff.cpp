@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/LargeBuffer.h"
+#include "platform/OpenFolder.h"
 #include "platform/Reporter.h"
 #include "quibbet/Quibbet.h"
 #include "quibbet/QuibbetFields.h"
@@ -37,56 +37,6 @@ std::string JoinTo(std::string base, std::string_view rest) {
   if (base.empty() || base.back() != '/') base += '/';
   base.append(rest);
   return base;
-}
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Close(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int Close() {
-    int r = 0;
-    if (fd_ >= 0) r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
-
-// Writes all of data; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, std::min<size_t>(left, size_t{1} << 30));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A short name of its own rather than the target's name with more behind it, which would pass the
-// system's limit for a target whose name is already nearly as long as a name may be. Hidden, so that
-// a file left behind by a crash does not turn up in a list of files to convert.
-std::string TempName(int attempt, std::mt19937& rng) {
-  // Four digits as the program has always used, more once names keep clashing.
-  unsigned range = attempt < 50 ? 1000 : 10000000;
-  char digits[16];
-  std::snprintf(digits, sizeof digits, attempt < 50 ? "%04u" : "%07u",
-                static_cast<unsigned>(rng() % range));
-  return std::string(".Tallowby-temp") + digits;
 }
 
 std::string gPathToHome;
@@ -118,111 +68,23 @@ std::optional<String> ClipboardText(const String& text) {
 
 std::optional<String> Data(const FolderItem& f, int64_t count, std::string* whyNot) {
   // Non-blocking so that a named pipe cannot hang the open; regular files ignore the flag.
-  Fd fd(::open(f.Path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
+  const int fd = ::open(f.Path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     FailErrno(whyNot, errno);
     return std::nullopt;
   }
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) {
-    FailErrno(whyNot, errno);
-    return std::nullopt;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    FailErrno(whyNot, EISDIR);
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    Fail(whyNot, "Not a regular file");
-    return std::nullopt;
-  }
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  const uint64_t want = count < 0 ? size : std::min<uint64_t>(size, static_cast<uint64_t>(count));
-  std::string bytes;
-  try {
-    if (want > bytes.max_size()) throw std::bad_alloc();
-    ResizeLarge(bytes, static_cast<size_t>(want));
-  } catch (const std::bad_alloc&) {
-    Fail(whyNot, "The file is too large");
-    return std::nullopt;
-  }
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd.get(), bytes.data() + got, std::min<size_t>(bytes.size() - got, size_t{1} << 30));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(whyNot, errno);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (got < bytes.size()) {
-    // The file got shorter while it was read.
-    Fail(whyNot, "The file could not be read in full");
-    return std::nullopt;
-  }
-  return String(std::move(bytes), Encodings::UTF8());
+  std::optional<std::string> bytes = ReadOpenFile(fd, count, nullptr, whyNot);
+  ::close(fd);
+  if (!bytes) return std::nullopt;
+  return String(std::move(*bytes), Encodings::UTF8());
 }
 
 namespace {
 
-// The safe write of the entry `name` in the open folder: nothing here follows a link, so an entry of
-// that name that is a link is replaced, and a new file never takes a link's target's permission bits.
-bool WriteAt(int folder, const std::string& name, const String& text, std::string* whyNot) {
-  struct stat st;
-  bool exists = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return FailErrno(whyNot, EISDIR);
-  if (exists && S_ISLNK(st.st_mode)) exists = false;
-  if (exists && !S_ISREG(st.st_mode)) return Fail(whyNot, "Not a regular file");
-
-  // Seeded once per thread: setting up the random device and the generator's state for every file cost
-  // more than writing a small file.
-  thread_local std::mt19937 rng(std::random_device{}());
-  std::string tempName;
-  int raw = -1;
-  for (int attempt = 0; attempt < 200 && raw < 0; ++attempt) {
-    tempName = TempName(attempt, rng);
-    raw = ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   exists ? 0600 : 0666);
-    if (raw < 0 && errno != EEXIST) return FailErrno(whyNot, errno);
-  }
-  if (raw < 0) return FailErrno(whyNot, EEXIST);
-  Fd fd(raw);
-
-  auto abandon = [&](int err) {
-    fd.Close();
-    ::unlinkat(folder, tempName.c_str(), 0);
-    return FailErrno(whyNot, err);
-  };
-  if (!WriteAll(fd.get(), text.View())) return abandon(errno);
-  if (exists) {
-    if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
-      // Only the owner's own group may be impossible to keep; the mode below still holds.
-    }
-    if (::fchmod(fd.get(), st.st_mode & 07777) != 0) return abandon(errno);
-  }
-  if (::fsync(fd.get()) != 0) return abandon(errno);
-  if (fd.Close() != 0) {
-    int err = errno;
-    ::unlinkat(folder, tempName.c_str(), 0);
-    return FailErrno(whyNot, err);
-  }
-  if (::renameat(folder, tempName.c_str(), folder, name.c_str()) != 0) {
-    int err = errno;
-    ::unlinkat(folder, tempName.c_str(), 0);
-    return FailErrno(whyNot, err);
-  }
-  // Make the rename itself durable; a failure here no longer endangers the data.
-  ::fsync(folder);
-  return true;
-}
-
-bool WriteIn(const std::string& folder, int extraFlags, const std::string& name, const String& text,
+bool WriteIn(const std::string& folder, OpenFolder::Links links, const std::string& name, const String& text,
              std::string* whyNot) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags));
-  if (dir.get() < 0) return FailErrno(whyNot, errno);
-  return WriteAt(dir.get(), name, text, whyNot);
+  std::optional<OpenFolder> dir = OpenFolder::Open(folder, links, whyNot);
+  return dir && dir->Write(name, text.View(), whyNot);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -240,12 +102,12 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
     target = resolved;
     std::free(resolved);
   }
-  return WriteIn(FolderOf(target), 0, target.substr(target.find_last_of('/') + 1), text, whyNot);
+  return WriteIn(FolderOf(target), OpenFolder::Links::Follow, target.substr(target.find_last_of('/') + 1), text, whyNot);
 }
 
 bool DataNoFollow(const FolderItem& f, std::string_view fileType, const String& text, std::string* whyNot) {
   if (f.IsRoot()) return FailErrno(whyNot, EISDIR);
-  return WriteIn(FolderOf(f.Path()), O_NOFOLLOW, f.NameBytes(), text, whyNot);
+  return WriteIn(FolderOf(f.Path()), OpenFolder::Links::Refuse, f.NameBytes(), text, whyNot);
 }
 
 // ---- Paths ----
@@ -347,45 +209,6 @@ String Extension(const Quibbet& name) {
 
 namespace {
 
-bool DeleteEntryAt(int folderFd, const std::string& name);
-
-// Deletes every entry of the open folder, the last name first.
-bool DeleteEntriesOf(int folderFd) {
-  int listFd = ::dup(folderFd);
-  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-  if (!dir) {
-    if (listFd >= 0) ::close(listFd);
-    return false;
-  }
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(dir)) {
-    std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  bool ok = true;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) ok = DeleteEntryAt(folderFd, *it) && ok;
-  return ok;
-}
-
-// Works relative to open folders and opens none through a link, so that a link is only ever removed,
-// even one put in place of a folder while the deletion runs.
-bool DeleteEntryAt(int folderFd, const std::string& name) {
-  // "." and ".." would name the folder itself or the one above it.
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
-  struct stat st;
-  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return ::unlinkat(folderFd, name.c_str(), 0) == 0;
-  bool ok = false;
-  int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    ok = DeleteEntriesOf(fd);
-    ::close(fd);
-  }
-  return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
-}
-
 // A path with a "." or ".." component names a folder other than the one its last name suggests.
 bool HasDotComponent(std::string_view path) {
   while (!path.empty()) {
@@ -399,17 +222,20 @@ bool HasDotComponent(std::string_view path) {
 }
 
 // The root and the user's home folder, judged by the folder itself rather than by its spelling.
-bool IsProtectedFolder(const FolderItem& f) {
-  if (f.IsRoot()) return true;
-  struct stat st;
-  if (::lstat(f.Path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+bool IsProtectedFolder(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return false;
   auto same = [&st](const std::string& path) {
     struct stat other;
-    return ::stat(path.c_str(), &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+    return ::stat(path.c_str(), &other) == 0 && FileId::Of(other) == FileId::Of(st);
   };
   if (same("/")) return true;
   std::optional<FolderItem> home = SpecialFolder::Home();
   return home && same(home->Path());
+}
+
+bool IsProtectedFolder(const FolderItem& f) {
+  struct stat st;
+  return f.IsRoot() || (::lstat(f.Path().c_str(), &st) == 0 && IsProtectedFolder(st));
 }
 
 }  // namespace
@@ -418,8 +244,8 @@ bool UltraDeleteSub(const FolderItem& f) {
   if (HasDotComponent(f.Path())) return false;
   std::optional<FolderItem> parent = f.Parent();
   if (!parent) return false;
-  Fd folder(::open(parent->Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return folder.get() >= 0 && DeleteEntryAt(folder.get(), f.NameBytes());
+  std::optional<OpenFolder> folder = OpenFolder::Open(parent->Path(), OpenFolder::Links::Follow, nullptr);
+  return folder && folder->DeleteTree(f.NameBytes());
 }
 
 bool UltraDelete(const std::optional<FolderItem>& f) {
@@ -429,6 +255,15 @@ bool UltraDelete(const std::optional<FolderItem>& f) {
     return false;
   }
   return UltraDeleteSub(*f);
+}
+
+bool UltraDelete(const OpenFolder& folder, const std::string& name) {
+  std::optional<struct stat> entry = folder.Entry(name);
+  if (entry && IsProtectedFolder(*entry)) {
+    CurrentReporter().Beep();
+    return false;
+  }
+  return folder.DeleteTree(name);
 }
 
 // ---- Message boxes and assertions ----

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/FolderItem.h"
+#include "platform/OpenFolder.h"
 #include "platform/String.h"
 
 class Quibbet;
@@ -76,6 +77,8 @@ String Extension(const Quibbet& name);
 // root and the user's home folder, however their paths are spelled, and a path with a "." or ".."
 // component only beep and delete nothing (false). nullopt does nothing.
 bool UltraDelete(const std::optional<FolderItem>& f);
+// UltraDelete of the entry of that name in the open folder, with the same guard.
+bool UltraDelete(const OpenFolder& folder, const std::string& name);
 // The deletion itself, without the guard; it too refuses a path with a "." or ".." component.
 bool UltraDeleteSub(const FolderItem& f);
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/OpenFolder.h"
+
 namespace {
 
 std::string WorkingDirectory() {
@@ -189,14 +191,7 @@ bool FolderItem::MoveTo(const FolderItem& folder, std::string_view newName, Fold
     ::close(dir);
     return err == 0 ? true : Fail(err);
   };
-  // renameat2 with RENAME_NOREPLACE refuses to replace; a check before a plain rename stands in where
-  // it is missing.
-  if (::renameat2(AT_FDCWD, path_.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return done(0);
-  int err = errno;
-  if (err != EINVAL && err != ENOSYS) return done(err);
-  struct stat st;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return done(EEXIST);
-  return done(::renameat(AT_FDCWD, path_.c_str(), dir, name.c_str()) == 0 ? 0 : errno);
+  return done(RenameNoReplace(AT_FDCWD, path_.c_str(), dir, name.c_str()));
 }
 
 namespace SpecialFolder {

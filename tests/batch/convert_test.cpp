@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "batch/core/BatchPlace.h"
 #include "batch/support/BatchSupport.h"
@@ -152,11 +153,34 @@ TEST_F(Convert, MoveModeFirstAndSecondRunKeepEveryOriginal) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "d"), {}), 2);
 }
 
-TEST(NumberedName, GoesBeforeTheExtension) {
-  EXPECT_EQ(BatchPlace::NumberedName("a.txt", 2), "a 2.txt");
-  EXPECT_EQ(BatchPlace::NumberedName("a.b.txt", 3), "a.b 3.txt");
-  EXPECT_EQ(BatchPlace::NumberedName("Makefile", 2), "Makefile 2");
-  EXPECT_EQ(BatchPlace::NumberedName(".profile", 2), ".profile 2");
+TEST(NumberedName, GoesBeforeTheExtensionAndFitsInAName) {
+  const std::string n250(250, 'n');
+  const struct {
+    std::string name;
+    int number;
+    std::string numbered;
+  } cases[] = {
+      {"a.txt", 2, "a 2.txt"},
+      {"a.b.txt", 3, "a.b 3.txt"},
+      {"Makefile", 2, "Makefile 2"},
+      {".profile", 2, ".profile 2"},
+      {n250.substr(0, 249) + ".txt", 2, n250.substr(0, 249) + " 2.txt"},
+      {n250 + "n.txt", 2, n250.substr(0, 249) + " 2.txt"},
+      {n250 + "n.txt", 12345, n250.substr(0, 245) + " 12345.txt"},
+      {n250 + "abcde", 2, n250 + "abc 2"},
+      // A character is never cut: "é" is two bytes, "€" three.
+      {n250.substr(0, 247) + "\xC3\xA9.txt", 2, n250.substr(0, 247) + "\xC3\xA9 2.txt"},
+      {n250.substr(0, 248) + "\xC3\xA9.txt", 2, n250.substr(0, 248) + " 2.txt"},
+      {n250.substr(0, 249) + "\xC3\xA9.txt", 2, n250.substr(0, 249) + " 2.txt"},
+      {n250.substr(0, 248) + "\xE2\x82\xAC.txt", 2, n250.substr(0, 248) + " 2.txt"},
+      // An extension too long to keep beside a number is shortened with the rest.
+      {"a." + std::string(252, 'x'), 2, "a." + std::string(251, 'x') + " 2"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = BatchPlace::NumberedName(c.name, c.number);
+    EXPECT_EQ(got, c.numbered) << c.name;
+    EXPECT_LE(got.size(), 255u) << c.name;
+  }
 }
 
 TEST_F(Convert, AConversionErrorInOneFileOfThreeIsNamedAndTheOthersAreConverted) {
@@ -229,28 +253,48 @@ TEST_F(Convert, ASideFolderThatIsAFileIsLoggedAndNothingMoves) {
 }
 
 TEST_F(Convert, AFailedMoveLeavesTheOriginalByteIdenticalAndAbortsTheRun) {
-  // The numbered name for a 255-byte name is too long: the move itself fails.
-  const std::string longName = std::string(251, 'n') + ".txt";
   std::string a = Put("a.txt", "first\n");
-  std::string l = Put(longName, "long one\n");
+  std::string l = Put("l.txt", "second\n");
   std::string z = Put("z.txt", "after\n");
-  Put("Tallowby_Originals/" + longName, "older original\n");
   ListAll({a, l, z});
   files.MoveOriginals = true;
   auto c = MakeConverter("UTF-8", "UTF-16-LE");
-  files.ConvertAll(*c, Step());
+  // After the first file, nothing more can go into the folder of originals: the second move fails.
+  std::optional<batch_test::NoNewEntries> locked;
+  files.ConvertAll(*c, [&] {
+    ++steps;
+    if (!locked) locked.emplace(tmp / "Tallowby_Originals");
+  });
+  if (!locked->Holds()) GTEST_SKIP() << "this file system cannot refuse new entries to root";
   ASSERT_EQ(Logged().size(), 1u);
   EXPECT_EQ(Logged()[0].rfind("Unable to move the file and so conversion has been aborted.\n" + l + "\n", 0), 0u)
       << Logged()[0];
-  EXPECT_EQ(TempFolder::Read(l), "long one\n");
-  EXPECT_EQ(TempFolder::Read(tmp / ("Tallowby_Originals/" + longName)), "older original\n");
+  EXPECT_EQ(TempFolder::Read(l), "second\n");
   // Files before it keep their output; the run ends there.
   EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_Originals/a.txt"), "first\n");
   EXPECT_EQ(TempFolder::Read(z), "after\n");
-  EXPECT_FALSE(TempFolder::Exists(tmp / "Tallowby_Originals/z.txt"));
+  EXPECT_FALSE(TempFolder::Exists(tmp / "Tallowby_Originals/l.txt"));
   EXPECT_EQ(steps, 1);
   // No half-made file stays behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 4);
+}
+
+TEST_F(Convert, AFileWithTheLongestNameIsConvertedAgainInMoveMode) {
+  // 251 bytes and ".txt": the numbered name of the second run must be shortened to fit.
+  const std::string stem = std::string(248, 'n') + "\xC3\xA9";
+  const std::string longName = stem + ".txt";
+  std::string l = Put(longName, "first\n");
+  ListAll({l});
+  files.MoveOriginals = true;
+  files.ConvertAll(*MakeConverter("UTF-8", "UTF-16-LE"), Step());
+  files.ConvertAll(*MakeConverter("UTF-16-LE", "UTF-8"), Step());
+  EXPECT_EQ(Logged(), std::vector<std::string>{});
+  EXPECT_EQ(TempFolder::Read(l), "first\n");
+  EXPECT_EQ(TempFolder::Read(tmp / ("Tallowby_Originals/" + longName)), "first\n");
+  // The "é" does not fit whole beside the number, so it goes whole.
+  EXPECT_EQ(TempFolder::Read(tmp / ("Tallowby_Originals/" + std::string(248, 'n') + " 2.txt")),
+            std::string("f\0i\0r\0s\0t\0\n\0", 12));
+  EXPECT_EQ(steps, 2);
 }
 
 TEST_F(Convert, ReplacementsAreNamedPerFile) {

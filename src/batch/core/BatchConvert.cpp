@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "batch/core/BatchFiles.h"
-#include "batch/core/BatchPlace.h"
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncoding.h"
 #include "engine/UTFGuesser.h"
@@ -46,42 +45,45 @@ std::string CutUnits(std::string_view bytes, int unit, bool bigEndian) {
 
 // ---- Preview ----
 
-std::optional<FolderItem> BatchFiles::PreviewFile(int64_t selected) const {
-  auto holdsData = [](const FolderItem& f) {
-    std::optional<String> first = WenlosHandyStuff::Data(f, 1);
-    return first && !first->IsEmpty();
+std::optional<int64_t> BatchFiles::PreviewIndex(int64_t selected) const {
+  // A file holds data when its first byte can be read, from the folder and file that were listed.
+  auto holdsData = [this](int64_t i) {
+    std::optional<ListedFile> first = ReadListed(i, 1, false);
+    return first && !first->r.Data.IsEmpty();
   };
-  if (selected >= 0 && selected < Count()) {
-    std::optional<FolderItem> f = TryGetFile(selected);
-    if (f && holdsData(*f)) return f;
-  }
+  if (selected >= 0 && selected < Count() && holdsData(selected)) return selected;
   for (int64_t i = 0; i < Count(); ++i) {
-    std::optional<FolderItem> f = TryGetFile(i);
-    if (f && holdsData(*f)) return f;
+    if (holdsData(i)) return i;
   }
   return std::nullopt;
+}
+
+std::optional<FolderItem> BatchFiles::PreviewFile(int64_t selected) const {
+  std::optional<int64_t> index = PreviewIndex(selected);
+  if (!index) return std::nullopt;
+  return File(*index);
 }
 
 String BatchFiles::PreviewFileData(int64_t selected, bool& truncated, String& name) const {
   truncated = false;
   name = Utf8("");
-  std::optional<FolderItem> f = PreviewFile(selected);
-  if (!f) return Utf8("");
-  std::optional<String> text = WenlosHandyStuff::Data(*f, kPreviewBytes);
-  if (!text || text->IsEmpty()) return Utf8("");
-  truncated = f->Length() > kPreviewBytes;
+  std::optional<int64_t> index = PreviewIndex(selected);
+  std::optional<ListedFile> file = index ? ReadListed(*index, kPreviewBytes, false) : std::nullopt;
+  if (!file || file->r.Data.IsEmpty()) return Utf8("");
+  String text = std::move(file->r.Data);
+  truncated = file->st.st_size > kPreviewBytes;
   if (truncated) {
-    UTFGuesser guesser(Quibbet(text->View(), 0), false, false);
+    UTFGuesser guesser(Quibbet(text.View(), 0), false, false);
     guesser.Guess();
     const int utf = guesser.e.UTF();
     if (utf == 16 || utf == 32) {
-      *text = Utf8(CutUnits(text->View(), utf / 8, guesser.e.BigEndian()));
+      text = Utf8(CutUnits(text.View(), utf / 8, guesser.e.BigEndian()));
     } else {
-      *text = RemoveLastLine(*text);
+      text = RemoveLastLine(text);
     }
   }
-  name = f->Name();
-  return *text;
+  name = File(*index).Name();
+  return text;
 }
 
 String BatchFiles::RemoveLastLine(const String& text) {
@@ -99,42 +101,59 @@ String BatchFiles::MakeDirName(const BetterEncoding& enc) const {
   return Utf8("Tallowby_" + shortName);
 }
 
-std::optional<BetterConvResult> BatchFiles::MakeResultData(int64_t index) const {
+std::optional<BatchFiles::ListedFile> BatchFiles::ReadListed(int64_t index, int64_t count, bool log) const {
   std::optional<FolderItem> f = TryGetFile(index);
   if (!f) return std::nullopt;
-  std::string whyNot;
-  std::optional<String> data = WenlosHandyStuff::Data(*f, -1, &whyNot);
-  if (!data) {
+  const ListedId& id = ids_[static_cast<size_t>(index)];
+  std::string why;
+  std::optional<OpenFolder> folder = OpenFolder::OpenListed(f->Parent()->Path(), id.folder, &why);
+  struct stat st{};
+  std::optional<std::string> bytes;
+  if (folder) bytes = folder->Read(f->NameBytes(), count, &st, &why, id.file);
+  if (!bytes) {
     // Unreadable is not empty: such a file is never worked on as if it held nothing.
-    TallowbyStuff::LogErrWin(Utf8("Can't read file: " + WenlosHandyStuff::UnixPath(*f, 0) + Eol() + whyNot));
+    if (log) TallowbyStuff::LogErrWin(Utf8("Can't read file: " + WenlosHandyStuff::UnixPath(*f, 0) + Eol() + why));
     return std::nullopt;
   }
   BetterConvResult r;
   r.SourceData = f;
-  r.Data = std::move(*data);
-  return r;
+  r.Data = Utf8(std::move(*bytes));
+  return ListedFile{std::move(r), std::move(*folder), st};
 }
 
-bool BatchFiles::SaveToNewPlace(const BetterConvResult& r, const String& dirName, bool moveOriginals) const {
-  return BatchPlace::Place(r, dirName, moveOriginals) != BatchPlace::Outcome::Aborted;
+std::optional<BetterConvResult> BatchFiles::MakeResultData(int64_t index) const {
+  std::optional<ListedFile> file = ReadListed(index, -1, true);
+  if (!file) return std::nullopt;
+  return std::move(file->r);
 }
 
-void BatchFiles::ConvertAll(const BetterConverter& converter, const std::function<void()>& next) const {
+BatchPlace::Outcome BatchFiles::SaveToNewPlace(const ListedFile& file, const String& data, const String& dirName,
+                                               bool moveOriginals, FileId* written) const {
+  const FolderItem& f = *file.r.File();
+  const BatchPlace::Original original{file.folder, f.NameBytes(), f.Path(), file.st};
+  return BatchPlace::Place(original, data, dirName, moveOriginals, written);
+}
+
+void BatchFiles::ConvertAll(const BetterConverter& converter, const std::function<void()>& next) {
   const String dirName = MakeDirName(*converter.pTo);
   const int64_t count = Count();
   for (int64_t i = 0; i < count; ++i) {
-    std::optional<BetterConvResult> r = MakeResultData(i);
-    if (r && !r->Data.IsEmpty()) {
-      converter.Convert(*r);
-      const std::string path = WenlosHandyStuff::UnixPath(*r->File(), 0);
-      if (r->HasError()) {
-        TallowbyStuff::LogErrWin(Utf8("Can't convert file: " + path + Eol() + r->ErrMsg.ToUTF8()));
+    std::optional<ListedFile> file = ReadListed(i, -1, true);
+    if (file && !file->r.Data.IsEmpty()) {
+      BetterConvResult& r = file->r;
+      converter.Convert(r);
+      const std::string path = WenlosHandyStuff::UnixPath(*r.File(), 0);
+      if (r.HasError()) {
+        TallowbyStuff::LogErrWin(Utf8("Can't convert file: " + path + Eol() + r.ErrMsg.ToUTF8()));
       } else {
-        BatchPlace::Outcome placed = BatchPlace::Place(*r, dirName, MoveOriginals);
+        FileId written;
+        BatchPlace::Outcome placed = SaveToNewPlace(*file, r.Data, dirName, MoveOriginals, &written);
         if (placed == BatchPlace::Outcome::Aborted) return;
-        if (placed == BatchPlace::Outcome::Written && r->Replacements > 0) {
+        // The original's name now holds the new file; a later run converts that one.
+        if (written.Known()) ids_[static_cast<size_t>(i)].file = written;
+        if (placed == BatchPlace::Outcome::Written && r.Replacements > 0) {
           TallowbyStuff::LogErrWin(Utf8("Converted with replacements: " + path + Eol() +
-                                        std::to_string(r->Replacements) +
+                                        std::to_string(r.Replacements) +
                                         " characters could not be converted and were replaced."));
         }
       }

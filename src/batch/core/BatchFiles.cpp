@@ -2,6 +2,7 @@
 #include "batch/core/BatchFiles.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -60,15 +61,20 @@ void BatchFiles::RemoveRows(std::vector<int64_t> indices) {
     if (drop[i]) {
       Dict.erase(Files[i].Path());
     } else {
-      if (kept != i) Files[kept] = std::move(Files[i]);
+      if (kept != i) {
+        Files[kept] = std::move(Files[i]);
+        ids_[kept] = ids_[i];
+      }
       ++kept;
     }
   }
   Files.erase(Files.begin() + static_cast<std::ptrdiff_t>(kept), Files.end());
+  ids_.resize(kept);
 }
 
 void BatchFiles::Clear() {
   Files.clear();
+  ids_.clear();
   Dict.clear();
 }
 
@@ -165,10 +171,15 @@ void BatchFiles::GotNewFile(const std::optional<FolderItem>& f, int32_t depth, b
     Kind kind = f ? KindOf(f->Path(), false) : Kind::Missing;
     if (!f || BadEntry(*f, kind, isExplicit)) return;
     if (kind == Kind::Folder) {
-      if (sub) WalkFolder(*f, depth, sub);
+      if (!sub) return;
+      if (std::optional<OpenFolder> opened = OpenFolder::Open(f->Path(), OpenFolder::Links::Refuse, nullptr)) {
+        WalkFolder(*f, *opened, depth, sub);
+      } else {
+        LogCantRead(*f);
+      }
       return;
     }
-    Append(*f);
+    Append(*f, Identify(*f));
     return;
   }
   // An item handed in that is a link stands for what it points to.
@@ -188,25 +199,44 @@ void BatchFiles::GotNewFile(const std::optional<FolderItem>& f, int32_t depth, b
     return;
   }
   if (item->Directory()) {
-    WalkFolder(*item, 0, sub);
+    if (std::optional<OpenFolder> opened = OpenFolder::Open(item->Path(), OpenFolder::Links::Follow, nullptr)) {
+      WalkFolder(*item, *opened, 0, sub);
+    } else {
+      LogCantRead(*item);
+    }
     return;
   }
-  Append(*item);
+  Append(*item, Identify(*item));
 }
 
-void BatchFiles::WalkFolder(const FolderItem& folder, int32_t depth, bool sub) {
+BatchFiles::ListedId BatchFiles::Identify(const FolderItem& f) {
+  ListedId id;
+  std::optional<FolderItem> parent = f.Parent();
+  std::optional<OpenFolder> folder =
+      parent ? OpenFolder::Open(parent->Path(), OpenFolder::Links::Follow, nullptr) : std::nullopt;
+  if (!folder) return id;
+  id.folder = folder->Id();
+  if (std::optional<struct stat> st = folder->Entry(f.NameBytes())) id.file = FileId::Of(*st);
+  return id;
+}
+
+void BatchFiles::WalkFolder(const FolderItem& folder, const OpenFolder& opened, int32_t depth, bool sub) {
   if (depth + 1 > kMaxDepth) return;
-  // One listing per folder: names and kinds from the directory itself, sorted by name bytes.
+  // One listing per folder: names and kinds from the directory itself, sorted by name bytes. Everything
+  // below is reached from the folder as opened, never through a link.
   struct Entry {
     std::string name;
     Kind kind;
   };
   std::vector<Entry> entries;
-  DIR* dir = ::opendir(folder.Path().c_str());
+  const int listFd = ::dup(opened.Fd());
+  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
   if (!dir) {
+    if (listFd >= 0) ::close(listFd);
     LogCantRead(folder);
     return;
   }
+  ::rewinddir(dir);
   const std::string base = folder.Path() == "/" ? std::string() : folder.Path();
   while (dirent* e = ::readdir(dir)) {
     std::string_view n = e->d_name;
@@ -216,7 +246,15 @@ void BatchFiles::WalkFolder(const FolderItem& folder, int32_t depth, bool sub) {
       case DT_REG: kind = Kind::File; break;
       case DT_DIR: kind = Kind::Folder; break;
       case DT_LNK: kind = Kind::Link; break;
-      case DT_UNKNOWN: kind = KindOf(base + "/" + std::string(n), false); break;
+      case DT_UNKNOWN: {
+        std::optional<struct stat> st = opened.Entry(std::string(n));
+        kind = !st                      ? Kind::Missing
+               : S_ISLNK(st->st_mode)   ? Kind::Link
+               : S_ISDIR(st->st_mode)   ? Kind::Folder
+               : S_ISREG(st->st_mode)   ? Kind::File
+                                        : Kind::Other;
+        break;
+      }
       default: kind = Kind::Other; break;
     }
     entries.push_back({std::string(n), kind});
@@ -227,18 +265,26 @@ void BatchFiles::WalkFolder(const FolderItem& folder, int32_t depth, bool sub) {
     FolderItem child(base + "/" + it->name);
     if (BadEntry(child, it->kind, false)) continue;
     if (it->kind == Kind::Folder) {
-      if (sub) WalkFolder(child, depth + 1, sub);
+      if (!sub) continue;
+      if (std::optional<OpenFolder> inner = opened.Sub(it->name, false, nullptr)) {
+        WalkFolder(child, *inner, depth + 1, sub);
+      } else {
+        LogCantRead(child);
+      }
     } else {
-      Append(std::move(child));
+      ListedId id{opened.Id(), {}};
+      if (std::optional<struct stat> st = opened.Entry(it->name)) id.file = FileId::Of(*st);
+      Append(std::move(child), id);
     }
   }
 }
 
-void BatchFiles::Append(FolderItem f) {
+void BatchFiles::Append(FolderItem f, ListedId id) {
   if (Dict.count(f.Path()) != 0) return;
   if (!Files.empty() && (Files.size() - 1) % 9 == 1 && OnNinthFile) OnNinthFile();
   Dict.insert(f.Path());
   Files.push_back(std::move(f));
+  ids_.push_back(id);
 }
 
 // ---- Names ----

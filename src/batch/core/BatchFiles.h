@@ -4,7 +4,10 @@
 // window only wires its controls to this and brackets each run.
 //
 // Files are kept by their canonical path: walks never follow a symbolic link and list only regular
-// files and folders; an item handed in from outside that is a link stands for its target.
+// files and folders; an item handed in from outside that is a link stands for its target. Each file is
+// kept with the identity of itself and of its folder as listed: a run reads and writes only in that
+// folder, opened once, and reads only that file, so a folder or file replaced since (by a link, say)
+// is a logged failure, never followed.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +17,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "batch/core/BatchPlace.h"
 #include "engine/BetterConvResult.h"
 #include "platform/FolderItem.h"
+#include "platform/OpenFolder.h"
 #include "platform/String.h"
 
 class BetterConverter;
@@ -83,17 +88,29 @@ class BatchFiles {
   String MakeDirName(const BetterEncoding& enc) const;
   bool MoveOriginals = true;
 
-  // The file of the row read whole; nullopt (logged) when it is gone or cannot be read.
+  // The file of the row read whole; nullopt (logged) when it is gone, cannot be read, or it or its
+  // folder is no longer the one listed.
   std::optional<BetterConvResult> MakeResultData(int64_t index) const;
-  // Writes r.Data beside the original under the side folder's rules: into the side folder, or in move
-  // mode in the original's place after the original went into the side folder. False only when an
-  // original could not be moved (the run is then aborted); every failure is logged, and a failure
-  // leaves the original as it was.
-  bool SaveToNewPlace(const BetterConvResult& r, const String& dirName, bool moveOriginals) const;
+
+  // A listed file as read for a run: the result, and the folder that holds it as opened and checked.
+  struct ListedFile {
+    BetterConvResult r;
+    OpenFolder folder;
+    struct stat st;
+  };
+  // The first count bytes (all for -1) of the row's file, read in its listed folder; nullopt when it is
+  // gone (logged), or cannot be read or is no longer the one listed (logged with log).
+  std::optional<ListedFile> ReadListed(int64_t index, int64_t count, bool log) const;
+  // Writes data for the file under the side folder's rules: into the side folder, or in move mode in the
+  // original's place after the original went into the side folder. Every failure is logged, and a
+  // failure leaves the original as it was; Aborted when an original could not be moved.
+  BatchPlace::Outcome SaveToNewPlace(const ListedFile& file, const String& data, const String& dirName,
+                                     bool moveOriginals, FileId* written = nullptr) const;
 
   // Converts every listed file with the converter; next runs after each row. Ends early after a
-  // failed move. The summary to show when nothing was logged is "Converted all the files OK!".
-  void ConvertAll(const BetterConverter& converter, const std::function<void()>& next) const;
+  // failed move. The summary to show when nothing was logged is "Converted all the files OK!". A file
+  // replaced in move mode stays listed as the new file.
+  void ConvertAll(const BetterConverter& converter, const std::function<void()>& next);
 
   // --- Tools: each returns the summary for the end of its run ---
 
@@ -107,10 +124,17 @@ class BatchFiles {
   static Kind KindOf(const std::string& path, bool followLink);
   bool BadEntry(const FolderItem& f, Kind kind, bool isExplicit) const;
   bool TypeAccepted(std::string_view name) const;
-  void WalkFolder(const FolderItem& folder, int32_t depth, bool sub);
-  void Append(FolderItem f);
+  // Which folder and file a listed file is.
+  struct ListedId {
+    FileId folder, file;
+  };
+  static ListedId Identify(const FolderItem& f);
+  std::optional<int64_t> PreviewIndex(int64_t selected) const;
+  void WalkFolder(const FolderItem& folder, const OpenFolder& opened, int32_t depth, bool sub);
+  void Append(FolderItem f, ListedId id);
 
   std::vector<FolderItem> Files;
+  std::vector<ListedId> ids_;
   std::unordered_set<std::string> Dict;
   // Types folded for comparison: ASCII letters lowered when the entry is ASCII.
   std::vector<std::string> foldedTypes_;

@@ -1,15 +1,9 @@
 #include "batch/core/BatchPlace.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <climits>
 #include <optional>
 
 #include "helpers/TallowbyStuff.h"
-#include "helpers/WenlosHandyStuff.h"
 #include "platform/FolderItem.h"
 
 namespace BatchPlace {
@@ -20,85 +14,72 @@ const std::string kEol(EndOfLine);
 
 void Log(const std::string& text) { TallowbyStuff::LogErrWin(String(text, Encodings::UTF8())); }
 
-std::string PathOf(const FolderItem& f) { return WenlosHandyStuff::UnixPath(f, 0); }
+std::string Beside(const Original& o, const std::string& name) {
+  return FolderItem(o.path).Parent().value_or(FolderItem("/")).Child(name).Path();
+}
 
-// The side folder beside the original, made when missing; nullopt (logged) when it cannot be had.
+// The side folder in the original's folder, made when missing; nullopt (logged) when it cannot be had.
 // A link of that name is no side folder: what the run writes stays beside the original.
-std::optional<FolderItem> SideFolder(const FolderItem& parent, const String& dirName) {
-  FolderItem d = parent.Child(dirName.View());
-  const bool link = d.IsSymlink();
-  if (!link && d.Directory()) return d;
-  if (!d.Exists() && d.CreateAsFolder()) return d;
-  const std::string why = link         ? std::string("There is a link of that name.")
-                          : d.Exists() ? std::string("There is a file of that name.")
-                                       : d.LastError();
-  Log("Can't create folder: " + PathOf(d) + kEol + why);
-  return std::nullopt;
+std::optional<OpenFolder> SideFolder(const Original& o, const std::string& dirName) {
+  std::string why;
+  std::optional<OpenFolder> d = o.folder.Sub(dirName, true, &why);
+  if (!d) Log("Can't create folder: " + Beside(o, dirName) + kEol + why);
+  return d;
 }
 
-// An empty file of a fresh name beside the original, with the original's permission bits; it takes
-// the new text before anything of the original moves.
-std::optional<FolderItem> MakePlaceholder(const FolderItem& parent, const FolderItem& original, std::string& why) {
-  std::string pattern = (parent.Path() == "/" ? std::string() : parent.Path()) + "/.tallowby-XXXXXX";
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat st;
-  if (::stat(original.Path().c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  ::close(fd);
-  return FolderItem(pattern);
-}
-
-// Moves the original into the folder under its name, or the first free numbered name.
-std::optional<FolderItem> MoveIntoOriginals(const FolderItem& original, const FolderItem& folder, std::string& why) {
-  const std::string name = original.NameBytes();
+// Moves the original into the folder under its name, or the first free numbered name; that name.
+std::optional<std::string> MoveIntoOriginals(const Original& o, const OpenFolder& folder, std::string& why) {
   for (int n = 1; n < 100000; ++n) {
-    const std::string to = n == 1 ? name : NumberedName(name, n);
-    if (original.MoveTo(folder, to, FolderItem::FolderLink::Refuse)) return folder.Child(to);
+    const std::string to = n == 1 ? o.name : NumberedName(o.name, n);
+    if (o.folder.MoveTo(o.name, folder, to, &why)) return to;
     // Only a taken name is worth another number; anything else is the failure itself.
-    if (!folder.Child(to).Exists()) {
-      why = original.LastError();
-      return std::nullopt;
-    }
+    if (!folder.Entry(to)) return std::nullopt;
   }
   why = "Every numbered name is taken.";
   return std::nullopt;
 }
 
-Outcome PlaceInSideFolder(const BetterConvResult& r, const FolderItem& folder) {
-  FolderItem target = folder.Child(r.File()->NameBytes());
+Outcome PlaceInSideFolder(const Original& o, const String& data, const std::string& dirName) {
+  std::optional<OpenFolder> folder = SideFolder(o, dirName);
+  if (!folder) return Outcome::Failed;
   std::string why;
-  if (WenlosHandyStuff::DataNoFollow(target, "text/plain", r.Data, &why)) return Outcome::Written;
-  Log("Can't write file: " + PathOf(target) + kEol + why);
+  if (folder->Write(o.name, data.View(), &why)) return Outcome::Written;
+  Log("Can't write file: " + Beside(o, dirName + "/" + o.name) + kEol + why);
   return Outcome::Failed;
 }
 
-Outcome PlaceMovingOriginal(const BetterConvResult& r, const FolderItem& parent, const FolderItem& folder) {
-  const FolderItem& original = *r.File();
-  const std::string name = original.NameBytes();
+Outcome PlaceMovingOriginal(const Original& o, const String& data, const std::string& dirName, FileId* written) {
+  std::optional<OpenFolder> folder = SideFolder(o, dirName);
+  if (!folder) return Outcome::Failed;
+  // The new text is on disk beside the original, with its permission bits, before the original moves.
   std::string why;
-  std::optional<FolderItem> fresh = MakePlaceholder(parent, original, why);
-  if (!fresh || !WenlosHandyStuff::DataNoFollow(*fresh, "text/plain", r.Data, &why)) {
-    if (fresh) fresh->Delete();
-    Log("Can't write file: " + PathOf(original) + kEol + why);
+  FileId fresh;
+  std::optional<std::string> temp = o.folder.WriteTemp(data.View(), o.st.st_mode, &fresh, &why);
+  if (!temp) {
+    Log("Can't write file: " + o.path + kEol + why);
     return Outcome::Failed;
   }
-  std::optional<FolderItem> moved = MoveIntoOriginals(original, folder, why);
+  std::optional<std::string> moved = MoveIntoOriginals(o, *folder, why);
   if (!moved) {
-    fresh->Delete();
-    Log("Unable to move the file and so conversion has been aborted." + kEol + PathOf(original) + kEol + why);
+    o.folder.Remove(*temp);
+    Log("Unable to move the file and so conversion has been aborted." + kEol + o.path + kEol + why);
     return Outcome::Aborted;
   }
-  if (fresh->MoveTo(parent, name)) return Outcome::Written;
-  // Put the original back where it was; the new text goes.
-  why = fresh->LastError();
-  std::string message = "Can't write file: " + PathOf(original) + kEol + why;
-  if (moved->MoveTo(parent, name)) {
-    fresh->Delete();
+  const std::optional<struct stat> now = folder->Entry(*moved);
+  const bool sameFile = now && FileId::Of(*now) == FileId::Of(o.st);
+  // What moved must be the file that was read: one put in its place meanwhile goes back untouched.
+  if (sameFile && o.folder.MoveTo(*temp, o.folder, o.name, &why)) {
+    if (written) *written = fresh;
+    return Outcome::Written;
+  }
+  if (!sameFile) why = OpenFolder::kFileChanged;
+  std::string message = "Can't write file: " + o.path + kEol + why;
+  std::string back;
+  if (folder->MoveTo(*moved, o.folder, o.name, &back)) {
+    o.folder.Remove(*temp);
   } else {
-    message += kEol + "The original is now " + PathOf(*moved) + ", the converted text " + PathOf(*fresh) + ".";
+    message += kEol + "The original is now " + Beside(o, dirName + "/" + *moved) + ", the converted text " +
+               Beside(o, *temp) + ".";
   }
   Log(message);
   return Outcome::Failed;
@@ -110,19 +91,26 @@ std::string NumberedName(std::string_view name, int n) {
   size_t dot = name.find_last_of('.');
   // A leading dot starts a hidden name, not an extension.
   if (dot == std::string_view::npos || dot == 0) dot = name.size();
-  std::string out(name.substr(0, dot));
-  out += ' ';
-  out += std::to_string(n);
-  out.append(name.substr(dot));
+  const std::string number = " " + std::to_string(n);
+  std::string_view extension = name.substr(dot);
+  // An extension too long to keep with a number goes the way of the rest of the name.
+  if (number.size() + extension.size() >= NAME_MAX) extension = {}, dot = name.size();
+  size_t keep = dot;
+  if (keep + number.size() + extension.size() > NAME_MAX) {
+    keep = NAME_MAX - number.size() - extension.size();
+    // Back to the start of a character, so that a UTF-8 name stays whole.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  }
+  std::string out(name.substr(0, keep));
+  out += number;
+  out.append(extension);
   return out;
 }
 
-Outcome Place(const BetterConvResult& r, const String& dirName, bool moveOriginals) {
-  std::optional<FolderItem> parent = r.File() ? r.File()->Parent() : std::nullopt;
-  if (!parent) return Outcome::Failed;
-  std::optional<FolderItem> folder = SideFolder(*parent, dirName);
-  if (!folder) return Outcome::Failed;
-  return moveOriginals ? PlaceMovingOriginal(r, *parent, *folder) : PlaceInSideFolder(r, *folder);
+Outcome Place(const Original& original, const String& data, const String& dirName, bool moveOriginals,
+              FileId* written) {
+  const std::string dir(dirName.View());
+  return moveOriginals ? PlaceMovingOriginal(original, data, dir, written) : PlaceInSideFolder(original, data, dir);
 }
 
 }  // namespace BatchPlace

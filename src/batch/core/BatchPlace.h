@@ -1,12 +1,15 @@
 // Where a batch run puts what it writes: side folders beside each original, and in move mode the
 // original moved into "Tallowby_Originals" with the new text in its place. Nothing is ever overwritten
-// in "Tallowby_Originals", and a failure part-way is undone so the original stays where it was.
+// in "Tallowby_Originals", and a failure part-way is undone so the original stays where it was. Every
+// step happens in the original's folder as it was opened and checked, never on a path looked up again.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
 
-#include "engine/BetterConvResult.h"
+#include "platform/OpenFolder.h"
 #include "platform/String.h"
 
 namespace BatchPlace {
@@ -17,12 +20,24 @@ enum class Outcome {
   Aborted,  // the original could not be moved: the run stops; logged
 };
 
-// Writes r.Data for the file r came from into the side folder dirName beside it (created when
-// missing), under the file's name; or, with moveOriginals, in the file's place after moving the file
-// into the side folder (under a numbered name when one of its name is there already).
-Outcome Place(const BetterConvResult& r, const String& dirName, bool moveOriginals);
+// The file the output is for, as it was read.
+struct Original {
+  const OpenFolder& folder;  // the folder that holds it
+  std::string name;
+  std::string path;          // for the messages
+  struct stat st;            // of what was read
+};
 
-// "a.txt" with the number n: "a 2.txt"; a name without an extension gets " 2" at its end.
+// Writes data into the side folder dirName of the original's folder (created when missing), under the
+// original's name; or, with moveOriginals, in the original's place after moving the original into the
+// side folder (under a numbered name when one of its name is there already). *written receives the
+// identity of the file now at the original's name when it was replaced.
+Outcome Place(const Original& original, const String& data, const String& dirName, bool moveOriginals,
+              FileId* written = nullptr);
+
+// "a.txt" with the number n: "a 2.txt"; a name without an extension gets " 2" at its end. The part
+// before the number is shortened, at a character's start, so that the name stays within a name's
+// longest length.
 std::string NumberedName(std::string_view name, int n);
 
 }  // namespace BatchPlace

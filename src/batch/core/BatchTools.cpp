@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "batch/core/BatchFiles.h"
-#include "batch/core/BatchPlace.h"
 #include "engine/BetterEncodingStuff.h"
 #include "engine/UTFGuesser.h"
 #include "helpers/TallowbyStuff.h"
@@ -25,12 +24,14 @@ void Next(const std::function<void()>& next) {
 String BatchFiles::Repair(const std::function<void()>& next) const {
   int64_t repaired = 0;
   for (int64_t i = Count() - 1; i >= 0; --i) {
-    if (std::optional<BetterConvResult> r = MakeResultData(i)) {
-      Quibbet q(r->Data.View());
+    if (std::optional<ListedFile> file = ReadListed(i, -1, true)) {
+      Quibbet q(file->r.Data.View());
       if (q.Verify() > 0) {
-        r->Data = Utf8(q.Cleanse(Quibbet::kCleanseQuestion).ToString());
+        const String repairedText = Utf8(q.Cleanse(Quibbet::kCleanseQuestion).ToString());
         // Always beside the original: the repair never moves or changes it.
-        if (BatchPlace::Place(*r, Utf8(kFixedFolder), false) == BatchPlace::Outcome::Written) ++repaired;
+        if (SaveToNewPlace(*file, repairedText, Utf8(kFixedFolder), false) == BatchPlace::Outcome::Written) {
+          ++repaired;
+        }
       }
     }
     Next(next);
@@ -82,11 +83,17 @@ String BatchFiles::RemoveOriginals(const std::function<void()>& next) const {
       const std::string p = WenlosHandyStuff::UnixPath(*f, 1);
       if (seen.insert(p).second) {
         const std::string path = p + "/" + kOriginalsFolder;
-        // Only a real folder of that name goes; a link of that name, or a file, stays untouched.
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // Only in the folder that was listed, and only a real folder of that name goes; a link of that
+        // name, or a file, stays untouched.
+        std::string why;
+        std::optional<OpenFolder> folder =
+            OpenFolder::OpenListed(f->Parent()->Path(), ids_[static_cast<size_t>(i)].folder, &why);
+        std::optional<struct stat> st = folder ? folder->Entry(kOriginalsFolder) : std::nullopt;
+        if (!folder) {
+          TallowbyStuff::LogErrWin(Utf8("Can't delete: " + path + std::string(EndOfLine) + why));
+        } else if (st && S_ISDIR(st->st_mode)) {
           removed = true;
-          if (!WenlosHandyStuff::UltraDelete(FolderItem(path))) {
+          if (!WenlosHandyStuff::UltraDelete(*folder, kOriginalsFolder)) {
             TallowbyStuff::LogErrWin(Utf8("Can't delete everything in: " + path));
           }
         }

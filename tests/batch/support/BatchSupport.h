@@ -2,6 +2,9 @@
 // logged, and the converters the tests run.
 #pragma once
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +86,47 @@ inline std::unique_ptr<BetterConverter> MakeConverter(const char* from, const ch
   c->LineProcessType = lineProcess;
   return c;
 }
+
+// While it lives, no new entry can be made in the folder: root is held off by the immutable flag,
+// anyone else by the folder's permission bits. Holds() tells whether this file system could do it.
+class NoNewEntries {
+ public:
+  explicit NoNewEntries(std::string folder) : folder_(std::move(folder)) {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+    if (!immutable_) ::chmod(folder_.c_str(), 0555);
+    const std::string probe = folder_ + "/.probe";
+    const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    holds_ = made < 0;
+    if (made >= 0) {
+      ::close(made);
+      ::unlink(probe.c_str());
+    }
+  }
+  ~NoNewEntries() {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (immutable_ && fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) ::close(fd);
+    ::chmod(folder_.c_str(), 0755);
+  }
+  NoNewEntries(const NoNewEntries&) = delete;
+  NoNewEntries& operator=(const NoNewEntries&) = delete;
+  bool Holds() const { return holds_; }
+
+ private:
+  std::string folder_;
+  bool immutable_ = false;
+  bool holds_ = false;
+};
 
 inline mode_t ModeOf(const std::string& path) {
   struct stat st;

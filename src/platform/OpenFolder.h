@@ -1,0 +1,91 @@
+// A folder opened once and then acted in by name, so that every step on a file happens in that very
+// folder: a link put in place of the folder, or of a folder above it, after it was opened changes
+// nothing. Names given to it are single entries of the folder; nothing here follows a link at that
+// last step. Operations that can fail answer false (or nullopt) and leave the reason in *why.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Which file or folder an entry is, whatever its path: the device and inode number.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+
+  static FileId Of(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
+  bool Known() const { return ino != 0; }
+  friend bool operator==(const FileId& a, const FileId& b) { return a.dev == b.dev && a.ino == b.ino; }
+};
+
+class OpenFolder {
+ public:
+  // With Follow a link on the way, the last component included, is followed; Refuse rejects a last
+  // component that is a link.
+  enum class Links { Follow, Refuse };
+
+  // The folder at the path; nullopt when it cannot be opened or is no folder.
+  static std::optional<OpenFolder> Open(const std::string& path, Links links, std::string* why);
+  // The folder at the path, which must be the folder `expected` (as when it was listed). A folder moved
+  // or replaced since, a link put on its path included, is refused with kFolderChanged as the reason.
+  static std::optional<OpenFolder> OpenListed(const std::string& path, FileId expected, std::string* why);
+  static constexpr const char* kFolderChanged = "Its folder was moved or replaced after it was listed.";
+  static constexpr const char* kFileChanged = "It was moved or replaced after it was listed.";
+
+  OpenFolder(OpenFolder&& other) noexcept : fd_(other.fd_), id_(other.id_) { other.fd_ = -1; }
+  OpenFolder& operator=(OpenFolder&& other) noexcept;
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder();
+
+  int Fd() const { return fd_; }
+  FileId Id() const { return id_; }
+
+  // The entry itself (a link is not followed); nullopt when there is none.
+  std::optional<struct stat> Entry(const std::string& name) const;
+
+  // The sub-folder of that name, never reached through a link. With create it is made when missing
+  // (mode 0777 less the umask). A link of that name gives kLinkThere, another entry kNotAFolder.
+  std::optional<OpenFolder> Sub(const std::string& name, bool create, std::string* why) const;
+  static constexpr const char* kLinkThere = "There is a link of that name.";
+  static constexpr const char* kNotAFolder = "There is a file of that name.";
+
+  // The first count bytes (all for -1) of the regular file of that name, opened without following a
+  // link; *st receives what was opened. With expected known, the file must be that one (kFileChanged).
+  std::optional<std::string> Read(const std::string& name, int64_t count, struct stat* st, std::string* why,
+                                  FileId expected = {}) const;
+
+  // Writes the data as the whole entry of that name, safely: a new temporary file takes the data, is
+  // flushed to disk, then renamed over the entry in one step. A regular file there keeps its owner and
+  // permission bits (less set-user-ID, set-group-ID and sticky); a link there is replaced, never written
+  // through. On failure the entry is as it was and no temporary file is left.
+  bool Write(const std::string& name, std::string_view data, std::string* why) const;
+  // A new hidden file of a fresh name holding the data, flushed to disk, with the permission bits
+  // (0777 of them) of mode, or those of a new file without it; its name, and its identity in *id.
+  std::optional<std::string> WriteTemp(std::string_view data, std::optional<mode_t> mode, FileId* id,
+                                       std::string* why) const;
+
+  // Moves the entry into the folder `to` under toName in one step; never replaces an existing entry.
+  bool MoveTo(const std::string& name, const OpenFolder& to, const std::string& toName, std::string* why) const;
+  // Removes the entry: a file or a link (never what it points to).
+  bool Remove(const std::string& name) const;
+  // Removes the entry and, for a folder, everything in it, never following a link. Goes on past what
+  // it cannot delete; true when nothing stayed.
+  bool DeleteTree(const std::string& name) const;
+
+ private:
+  OpenFolder(int fd, FileId id) : fd_(fd), id_(id) {}
+  int fd_ = -1;
+  FileId id_;
+};
+
+// Reads count bytes (all for -1) of the open regular file; nullopt when it is not one, is too large or
+// is read short. *st receives its status when given.
+std::optional<std::string> ReadOpenFile(int fd, int64_t count, struct stat* st, std::string* why);
+
+// rename(2) of fromDir/from to toDir/to that never replaces an existing entry; 0 or an errno value.
+int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to);
