@@ -79,21 +79,6 @@ std::optional<String> Data(const FolderItem& f, int64_t count, std::string* whyN
   return String(std::move(*bytes), Encodings::UTF8());
 }
 
-namespace {
-
-bool WriteIn(const std::string& folder, OpenFolder::Links links, const std::string& name, const String& text,
-             std::string* whyNot) {
-  std::optional<OpenFolder> dir = OpenFolder::Open(folder, links, whyNot);
-  return dir && dir->Write(name, text.View(), whyNot);
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-}  // namespace
-
 bool Data(const FolderItem& f, std::string_view fileType, const String& text, std::string* whyNot) {
   std::string target = f.Path();
   if (f.IsSymlink()) {
@@ -102,12 +87,10 @@ bool Data(const FolderItem& f, std::string_view fileType, const String& text, st
     target = resolved;
     std::free(resolved);
   }
-  return WriteIn(FolderOf(target), OpenFolder::Links::Follow, target.substr(target.find_last_of('/') + 1), text, whyNot);
-}
-
-bool DataNoFollow(const FolderItem& f, std::string_view fileType, const String& text, std::string* whyNot) {
-  if (f.IsRoot()) return FailErrno(whyNot, EISDIR);
-  return WriteIn(FolderOf(f.Path()), OpenFolder::Links::Refuse, f.NameBytes(), text, whyNot);
+  const size_t slash = target.find_last_of('/');
+  std::optional<OpenFolder> folder =
+      OpenFolder::Open(slash == 0 ? std::string("/") : target.substr(0, slash), OpenFolder::Links::Follow, whyNot);
+  return folder && folder->Write(target.substr(slash + 1), text.View(), whyNot);
 }
 
 // ---- Paths ----

@@ -28,11 +28,6 @@ std::optional<String> Data(const FolderItem& f, int64_t count, std::string* whyN
 // bits. A target that is a symbolic link has the file it points to replaced. On failure the target is
 // untouched, no temporary file is left, false is returned and *whyNot tells why.
 bool Data(const FolderItem& f, std::string_view fileType, const String& text, std::string* whyNot = nullptr);
-// Data written where f names it and nowhere else, for output that must stay in its folder: the
-// folder that holds f must not itself be a symbolic link, and an entry of f's name that is a link is
-// replaced by the new file (with the permission bits of a new file); what it pointed to stays as it was.
-bool DataNoFollow(const FolderItem& f, std::string_view fileType, const String& text,
-                  std::string* whyNot = nullptr);
 
 // --- Clipboard text ---
 

@@ -151,43 +151,6 @@ TEST(Data, WriteThroughALinkReplacesTheFileItPointsTo) {
   EXPECT_EQ(Names(t / "real"), std::set<std::string>{"prefs.txt"});
 }
 
-TEST(Data, NoFollowWritesOnlyWhereTheFileIsNamed) {
-  struct Case {
-    const char* what;
-    const char* link;      // made in the folder, pointing into "outside"
-    const char* pointsTo;
-    const char* written;   // the item written
-    bool ok;
-  } cases[] = {
-      {"a link of the name is replaced", "out/x.txt", "other.txt", "out/x.txt", true},
-      {"a link of the name that points nowhere is replaced", "out/x.txt", "new.txt", "out/x.txt", true},
-      {"a linked folder is refused", "out", "", "out/x.txt", false},
-  };
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder t;
-    TempFolder outside;
-    std::string other = outside.Write("other.txt", "old");
-    ASSERT_EQ(::chmod(other.c_str(), 0600), 0);
-    if (std::string(c.link) != "out") t.Folder("out");
-    ASSERT_EQ(::symlink((outside / c.pointsTo).c_str(), (t / c.link).c_str()), 0);
-    std::string why;
-    EXPECT_EQ(WHS::DataNoFollow(FolderItem(t / c.written), "text/plain", String("new"), &why), c.ok);
-    EXPECT_EQ(why.empty(), c.ok);
-    EXPECT_EQ(TempFolder::Read(other), "old");
-    EXPECT_EQ(ModeOf(other), 0600u);
-    EXPECT_EQ(Names(outside.Path()), std::set<std::string>{"other.txt"});
-    if (c.ok) {
-      EXPECT_FALSE(FolderItem(t / c.written).IsSymlink());
-      EXPECT_EQ(TempFolder::Read(t / c.written), "new");
-      EXPECT_EQ(ModeOf(t / c.written), 0666u & ~mask);
-      EXPECT_EQ(Names(t / "out"), std::set<std::string>{"x.txt"});
-    }
-  }
-}
-
 TEST(Data, WriteNeverTouchesAFileNamedLikeItsTemporaryFile) {
   // Temporary names as they were once (the target's name, "temp", four digits) and as they are now.
   for (const char* pattern : {"a.txttemp%04d", ".Tallowby-temp%04d"}) {
