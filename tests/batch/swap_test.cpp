@@ -69,10 +69,9 @@ class FolderSwapped : public SwapFixture, public ::testing::TestWithParam<SwapCa
 class FileSwapped : public SwapFixture, public ::testing::TestWithParam<SwapCase> {};
 class Swap : public SwapFixture, public ::testing::Test {};
 
-const auto kRuns = ::testing::Values(SwapCase{"side_folder", Run::SideFolder},
-                                     SwapCase{"move_originals", Run::MoveOriginals},
-                                     SwapCase{"repair", Run::Repair},
-                                     SwapCase{"remove_originals", Run::RemoveOriginals});
+// The runs that read the listed file, and all of them.
+const SwapCase kReading[] = {{"side_folder", Run::SideFolder}, {"move_originals", Run::MoveOriginals}, {"repair", Run::Repair}};
+const auto kRuns = ::testing::Values(kReading[0], kReading[1], kReading[2], SwapCase{"remove_originals", Run::RemoveOriginals});
 
 }  // namespace
 
@@ -116,7 +115,6 @@ TEST_P(FolderSwapped, TheFolderPutBackIsWorkedOnAgain) {
 INSTANTIATE_TEST_SUITE_P(Runs, FolderSwapped, kRuns, [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(FileSwapped, NothingOfWhatTheLinkPointsToIsReadOrMoved) {
-  if (GetParam().run == Run::RemoveOriginals) GTEST_SKIP() << "reads no file";
   const auto outsideBefore = TempFolder::Tree(outside.Path());
   ASSERT_EQ(::unlink(x.c_str()), 0);
   ASSERT_EQ(::symlink((outside / "secret.txt").c_str(), x.c_str()), 0);
@@ -135,7 +133,6 @@ TEST_P(FileSwapped, NothingOfWhatTheLinkPointsToIsReadOrMoved) {
 }
 
 TEST_P(FileSwapped, AnotherFileOfTheSameNameIsNotTheListedOne) {
-  if (GetParam().run == Run::RemoveOriginals) GTEST_SKIP() << "reads no file";
   Put("tree/d/x.new", kSecret);
   ASSERT_EQ(::rename((tmp / "tree/d/x.new").c_str(), x.c_str()), 0);
   const auto treeBefore = TempFolder::Tree(tmp / "tree");
@@ -144,7 +141,7 @@ TEST_P(FileSwapped, AnotherFileOfTheSameNameIsNotTheListedOne) {
   EXPECT_EQ(Logged(), std::vector<std::string>{"Can't read file: " + x + "\nIt was moved or replaced after it was listed."});
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, FileSwapped, kRuns, [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, FileSwapped, ::testing::ValuesIn(kReading), [](const auto& info) { return std::string(info.param.name); });
 
 // A file converted in move mode stays listed as the file that now holds its name, so the next run
 // converts it rather than calling it replaced.
