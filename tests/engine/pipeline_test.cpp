@@ -71,6 +71,8 @@ TEST_P(Conversions, ByteExact) {
 }
 
 const char kBadUTF8At2[] = "The text is not valid UTF-8: there is bad data at byte position 2.";
+const char kBadUTF32At1[] = "The text is not valid UTF-32: there is bad data at byte position 1.";
+const char kBadUTF32LEAt1[] = "The text is not valid UTF-32-LE: there is bad data at byte position 1.";
 
 // The shortcut between UTF forms: no Unicode and no line processing.
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
             "", 0},
         Row{"utf16_source_with_utf8_mark_is_text", "UTF-16", "UTF-8", 0, 0, 0, B("\xEF\xBB\xBF\0"),
             "\xEE\xBE\xBB\xEB\xBC\x80", "", 0},
-        Row{"utf32be_with_little_endian_mark", "UTF-32", "UTF-8", 0, 0, 0, B("\xFF\xFE\0\0\0\0\0a"), "a", "", 0},
+        // A UTF-32 mark in the other byte order is the unit 0xFFFE0000, which is no character.
+        Row{"utf32be_with_little_endian_mark", "UTF-32", "UTF-8", 0, 0, 0, B("\xFF\xFE\0\0\0\0\0a"), "",
+            kBadUTF32At1, 0},
+        Row{"utf32le_with_big_endian_mark", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\0\0\xFE\xFF" "A\0\0\0"), "",
+            kBadUTF32LEAt1, 0},
+        Row{"utf32le_with_big_endian_mark_then_bad_unit", "UTF-32-LE", "UTF-8", 0, 0, 0,
+            B("\0\0\xFE\xFF\0\0\x11\0"), "", kBadUTF32LEAt1, 0},
+        Row{"utf32le_with_big_endian_mark_with_mark", "UTF-32-LE", "UTF-16", 0, 0, 1, B("\0\0\xFE\xFF" "A\0\0\0"),
+            "", kBadUTF32LEAt1, 0},
+        Row{"utf32be_with_little_endian_mark_to_utf32le", "UTF-32", "UTF-32-LE", 0, 0, 0,
+            B("\xFF\xFE\0\0\0\0\0A"), "", kBadUTF32At1, 0},
         Row{"utf32le_with_utf16_mark_is_text", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\x01\0"),
             "\xF0\x9F\xBB\xBF", "", 0},  // U+1FEFF
         Row{"utf32le_with_utf16_mark_above_unicode", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\x11\0"), "",
@@ -189,7 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"bad_utf8_to_platform", "UTF-8", "latin1", 0, 0, 0, "a\xFF", "", kBadUTF8At2, 0},
         Row{"bad_utf8_same_entry_with_lines", "UTF-8", "UTF-8", 0, 2, 0, "a\xFF\r\n", "", kBadUTF8At2, 0},
         Row{"bad_utf16_to_platform", "UTF-16", "latin1", 0, 0, 2, B("\xDC\0"), "",
-            "The text is not valid UTF-16: there is bad data at byte position 1.", 0}),
+            "The text is not valid UTF-16: there is bad data at byte position 1.", 0},
+        // A UTF-32 mark in the other byte order fails here as on the shortcut.
+        Row{"utf32le_with_big_endian_mark_to_platform", "UTF-32-LE", "latin1", 0, 0, 0,
+            B("\0\0\xFE\xFF" "A\0\0\0"), "", kBadUTF32LEAt1, 0},
+        Row{"utf32le_with_big_endian_mark_nfd", "UTF-32-LE", "UTF-8", 0, 0, 2, B("\0\0\xFE\xFF" "A\0\0\0"), "",
+            kBadUTF32LEAt1, 0},
+        Row{"utf32be_with_little_endian_mark_lines_and_mark", "UTF-32", "UTF-16-LE", 0, 3, 1,
+            B("\xFF\xFE\0\0\0\0\0\n"), "", kBadUTF32At1, 0}),
     [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
 
 const char kBadUTF8At1[] = "The text is not valid UTF-8: there is bad data at byte position 1.";
@@ -237,7 +256,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"utf32le_surrogate_with_mark", "UTF-32-LE", "UTF-32-LE", 0, 0, 1, B("\0\xD8\0\0"), "",
             "The text is not valid UTF-32-LE: there is bad data at byte position 1.", 0},
         Row{"utf32le_cut_unit", "UTF-32-LE", "UTF-32-LE", 0, 0, 0, B("a\0\0\0b\0"), "",
-            "The text is not valid UTF-32-LE: there is bad data at byte position 5.", 0}),
+            "The text is not valid UTF-32-LE: there is bad data at byte position 5.", 0},
+        Row{"utf32le_big_endian_mark", "UTF-32-LE", "UTF-32-LE", 0, 0, 0, B("\0\0\xFE\xFF" "A\0\0\0"), "",
+            kBadUTF32LEAt1, 0},
+        Row{"utf32le_big_endian_mark_with_lines", "UTF-32-LE", "UTF-32-LE", 0, 2, 0, B("\0\0\xFE\xFF" "A\0\0\0"),
+            "", kBadUTF32LEAt1, 0}),
     [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
 
 TEST_F(Pipeline, DefaultBytesOnBothRoads) {
