@@ -274,5 +274,5 @@ void BetterConverter::CustomToUTF8(BetterConvResult& result, const BetterEncodin
 }
 
 void BetterConverter::UTF8ToCustom(BetterConvResult& result, const BetterEncoding& entry) const {
-  result.Data = entry.CustomEnc->UTF8ToCustom(result.Data);
+  result.Data = entry.CustomEnc->UTF8ToCustom(result.Data, &result.Replacements);
 }

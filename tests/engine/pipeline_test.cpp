@@ -6,12 +6,14 @@
 #include "engine/BetterConvResult.h"
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
+#include "engine/TextEncodeByScript.h"
 #include "engine/UTFGuesser.h"
 #include "engine/XMLEntitiesConverter.h"
 #include "platform/TextEncoding.h"
 #include "quibbet/Quibbet.h"
 #include "../platform/support/LegacyText.h"
 #include "support/registry_fill.h"
+#include "support/scripts.h"
 
 namespace {
 
@@ -380,6 +382,55 @@ TEST_F(Pipeline, XMLEntitiesSourceIsCheckedForEveryUTFTarget) {
       }
     }
   }
+}
+
+// A custom target writes what its script gives and counts, once each, the characters it could not write
+// as themselves, whatever the road to UTF-8 was; "XML Entities" writes every character and counts none.
+TEST_F(Pipeline, CustomTargetsCountWhatTheyCouldNotWrite) {
+  auto letters = std::make_shared<BetterEncoding>(
+      std::make_shared<TextEncodeByScript>(Quibbet(engine_test::LettersOnlyScript()), String("Letters")));
+  auto xml = std::make_shared<BetterEncoding>(
+      std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities")));
+  const std::string kLost = "\xEF\xBF\xBD\xEF\xBF\xBD";  // the two bytes of a combining mark
+  struct Case {
+    const char* label;
+    BetterEncodingPtr from, to;
+    int32_t line, post;
+    std::string input, expected;
+    int64_t replacements;
+  };
+  for (const Case& c : {
+           Case{"utf8", E("UTF-8"), letters, 0, 0, "h\xC3\xA9llo w\xC3\xB6rld",
+                "he" + kLost + "llo wo" + kLost + "rld", 2},
+           Case{"utf16le_with_mark", E("UTF-16-LE"), letters, 0, 1,
+                B("\xFF\xFE" "h\0\xE9\0l\0l\0o\0 \0w\0\xF6\0r\0l\0d\0"),
+                "he" + kLost + "llo wo" + kLost + "rld", 2},
+           Case{"latin1_with_lines", E("latin1"), letters, 2, 0, "h\xE9llo\r\nw\xF6rld",
+                "he" + kLost + "llo\nwo" + kLost + "rld", 2},
+           Case{"composed_first", E("UTF-8"), letters, 0, 3, "he\xCC\x81llo", "he" + kLost + "llo", 1},
+           Case{"emoji_and_euro", E("UTF-16"), letters, 0, 0, B("\xD8\x3D\xDE\0\x20\xAC\0a"),
+                "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "a", 2},
+           Case{"xml_entities", E("UTF-8"), xml, 0, 0, "h\xC3\xA9\xF0\x9F\x98\x80", "&#x68;&#xE9;&#x1F600;", 0},
+       }) {
+    BetterConverter conv(c.from, c.to);
+    conv.LineProcessType = c.line;
+    conv.PostProcessType = c.post;
+    BetterConvResult result;
+    result.Data = String(c.input);
+    conv.Convert(result);
+    EXPECT_FALSE(result.HasError()) << c.label << ": " << result.ErrMsg.ToUTF8();
+    EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(c.expected)) << c.label;
+    EXPECT_EQ(result.Replacements, c.replacements) << c.label;
+  }
+  // The count is the last conversion's.
+  BetterConverter conv(E("UTF-8"), letters);
+  BetterConvResult result;
+  result.Data = String("\xC3\xA9");
+  conv.Convert(result);
+  EXPECT_EQ(result.Replacements, 1);
+  result.Data = String("ok");
+  conv.Convert(result);
+  EXPECT_EQ(result.Replacements, 0);
 }
 
 TEST_F(Pipeline, AutomaticSourceSettlesOnTheTextsForm) {
