@@ -87,11 +87,15 @@ const TextEncodeByScript& Script() {
   return *script;
 }
 
-void ScriptFromUTF8(benchmark::State& state) {
-  const String in = String::FromUTF8(Input("Cyrillic"));
+// As the pipeline converts: counting the characters not written as themselves. With letters that no line
+// maps, the count is made for every character.
+void ScriptFromUTF8(benchmark::State& state, const char* kind) {
+  const String in = String::FromUTF8(Input(kind));
   for (auto _ : state) {
-    String out = Script().UTF8ToCustom(in);
+    int64_t replaced = 0;
+    String out = Script().UTF8ToCustom(in, &replaced);
     benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(replaced);
   }
   state.SetBytesProcessed(state.iterations() * in.LenB());
 }
@@ -126,7 +130,8 @@ BENCHMARK_CAPTURE(ICU, NFD_ASCII, "ASCII", false)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(Tallowby, NFC_ASCII, "ASCII", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ICU, NFC_ASCII, "ASCII", true)->Unit(benchmark::kMillisecond);
 BENCHMARK(NFDCyrillic)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScriptFromUTF8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScriptFromUTF8, Cyrillic, "Cyrillic")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScriptFromUTF8, European, "European")->Unit(benchmark::kMillisecond);
 BENCHMARK(ScriptToUTF8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
 // Custom script encodings read from any script and run on any text: no crash, no report left hanging,
-// the same answers twice, and UTF-8 handed out already decomposed.
+// the same answers twice, UTF-8 handed out already decomposed, and each character counted once at most.
 // Input: two bytes giving the script's length (little-endian), the script, then the text.
 #include <algorithm>
 #include <cstddef>
@@ -32,6 +32,15 @@ class QuietReporter final : public Reporter {
 
 bool ValidUTF8(std::string_view s) { return Quibbet(s, 8, true).Verify() == 0; }
 
+// Characters of UTF-8 text, a byte that begins no valid sequence counted as one.
+int64_t Characters(std::string_view s) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  const auto* end = p + s.size();
+  int64_t n = 0;
+  for (; p < end; ++n) p += std::max<size_t>(1, UnicodeStuff::UTF8Char(p, end));
+  return n;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ValidUTF8(toUTF8.View())) Check(UnicodeStuff::NFDBytes(toUTF8.View()) == toUTF8.View());
   const String fromUTF8 = enc.UTF8ToCustom(custom);
   Check(enc.UTF8ToCustom(custom) == fromUTF8);
+  // Counting leaves the bytes as they are, and no character of the text counts more than once.
+  int64_t replaced = 0;
+  Check(enc.UTF8ToCustom(custom, &replaced) == fromUTF8);
+  Check(replaced >= 0 && replaced <= Characters(text));
   if (enc.Valid()) enc.CustomToUTF8(fromUTF8);
   SetReporter(nullptr);
   return 0;

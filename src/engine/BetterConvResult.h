@@ -19,8 +19,9 @@ class BetterConvResult {
   BetterEncodingPtr Encodingg;
   // The file the text came from in batch runs.
   std::optional<FolderItem> SourceData;
-  // Characters the platform's converters had to replace in the last Convert (unmappable characters,
-  // bytes the source encoding does not define); the output holds "?" or U+FFFD in their place.
+  // Characters the last Convert could not write as themselves: those the platform's converters had to
+  // replace (unmappable characters, bytes the source encoding does not define), whose place holds "?"
+  // or U+FFFD, and those a custom target's script does not read back as themselves.
   int64_t Replacements = 0;
 
   // Records the message and empties the text.

@@ -36,9 +36,11 @@ const BetterEncoding* PivotUTF8() {
   return own.get();
 }
 
-// The length of a byte-order mark of the form's own width at the start of the bytes, in either byte
-// order for UTF-16 and UTF-32; 0 when there is none. A mark of another width is text like any other.
-int OwnMarkLength(std::string_view bytes, int32_t utf) {
+// The length of a byte-order mark of the form's own width at the start of the bytes; 0 when there is
+// none. A mark of another width is text like any other. UTF-16 takes its mark in either byte order, as
+// the other order's mark is still a character (U+FFFE); in UTF-32 it is the unit 0xFFFE0000, which is
+// no character, so only the form's own order is a mark and the other is checked as text.
+int OwnMarkLength(std::string_view bytes, int32_t utf, bool bigEndian) {
   auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
   using namespace std::string_view_literals;
   switch (utf) {
@@ -47,7 +49,7 @@ int OwnMarkLength(std::string_view bytes, int32_t utf) {
     case 16:
       return starts("\xFE\xFF"sv) || starts("\xFF\xFE"sv) ? 2 : 0;
     case 32:
-      return starts("\0\0\xFE\xFF"sv) || starts("\xFF\xFE\0\0"sv) ? 4 : 0;
+      return starts(bigEndian ? "\0\0\xFE\xFF"sv : "\xFF\xFE\0\0"sv) ? 4 : 0;
     default:
       return 0;
   }
@@ -130,7 +132,7 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
     UTFConv(result, pFrom.get(), utf8, true, nullptr);
     // A source that is the pivot itself keeps its mark on the way to UTF-8. A target that is no UTF form
     // cannot carry a mark, and the mark is no text, so it goes here as it goes between two UTF forms.
-    if (pFrom.get() == utf8 && !pTo->IsUTF() && OwnMarkLength(result.Data.View(), 8) > 0)
+    if (pFrom.get() == utf8 && !pTo->IsUTF() && OwnMarkLength(result.Data.View(), 8, true) > 0)
       result.Data = String(result.Data.Bytes().substr(3), result.Data.Encoding());
   } else if (pFrom->IsCustom())
     CustomToUTF8(result, *pFrom);
@@ -208,9 +210,9 @@ bool BetterConverter::UTFConv(BetterConvResult& result, const BetterEncoding* fr
     return true;
   }
 
-  // A leading mark of the source's own width goes, in either byte order. When the target wants a mark,
-  // the source form's mark takes its place and the conversion turns it into the target's.
-  int bom = OwnMarkLength(bytes, from->UTF);
+  // A leading mark of the source's own width goes (a UTF-16 one in either byte order). When the target
+  // wants a mark, the source form's mark takes its place and the conversion turns it into the target's.
+  int bom = OwnMarkLength(bytes, from->UTF, from->BE);
   if (!ending.empty()) {
     // The conversion starts past the mark, writes the target's mark itself and makes the line
     // endings, all in one pass over the text.
@@ -272,5 +274,5 @@ void BetterConverter::CustomToUTF8(BetterConvResult& result, const BetterEncodin
 }
 
 void BetterConverter::UTF8ToCustom(BetterConvResult& result, const BetterEncoding& entry) const {
-  result.Data = entry.CustomEnc->UTF8ToCustom(result.Data);
+  result.Data = entry.CustomEnc->UTF8ToCustom(result.Data, &result.Replacements);
 }

@@ -1,5 +1,9 @@
 #include "engine/TextEncodeByScript.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "engine/BetterEncoding.h"
 #include "engine/TEBS.h"
 #include "engine/UnicodeStuff.h"
@@ -64,6 +68,23 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
     }
   ToUni->Dictionary()->Compress();
   FromUni->Dictionary()->Compress();
+
+  // A character is written as itself when its custom bytes read back as it, decomposed as CustomToUTF8
+  // hands it out. Decomposing can make a difference only where what is read back holds more than ASCII
+  // and the key is whole UTF-8; elsewhere the tables are not needed, nor built.
+  auto readsBackAs = [this](std::string_view custom, std::string_view utf8) {
+    std::string back;
+    if (!ToUni->ReplaceAll(custom, back)) back.assign(custom);
+    if (back == utf8) return true;
+    const bool ascii = std::all_of(back.begin(), back.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+    return !ascii && Quibbet(utf8).Verify() == 0 && UnicodeStuff::NFDBytes(back) == utf8;
+  };
+  for (const auto& [key, value] : FromUni->Dictionary()->Entries())
+    if (!readsBackAs(value.View(), key)) lost_.insert(&value);
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    lostAsIs_[static_cast<size_t>(b)] = !readsBackAs(byte, byte);
+  }
 }
 
 TextEncodeByScript::~TextEncodeByScript() = default;
@@ -76,10 +97,36 @@ String TextEncodeByScript::CustomToUTF8(const String& s) const {
   return String(UnicodeStuff::NFDBytes(mapped ? std::string_view(utf8) : s.View()), Encodings::UTF8());
 }
 
-String TextEncodeByScript::UTF8ToCustom(const String& s) const {
-  std::string decomposed = UnicodeStuff::NFDBytes(s.View());
+String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) const {
+  bool reordered = false;
+  std::string decomposed = UnicodeStuff::NFDBytes(s.View(), &reordered);
+  if (!FromUni) return String(std::move(decomposed));
   std::string custom;
-  if (!FromUni || !FromUni->ReplaceAll(decomposed, custom)) return String(std::move(decomposed));
+  custom.reserve(decomposed.size() + decomposed.size() / 8);
+  // The byte ranges of the decomposed text whose characters are not written as themselves.
+  std::vector<std::pair<size_t, size_t>> lost;
+  auto lose = [&lost](size_t first, size_t last) {
+    if (!lost.empty() && lost.back().second >= first)
+      lost.back().second = std::max(lost.back().second, last);
+    else
+      lost.emplace_back(first, last);
+  };
+  size_t copied = 0;
+  // The bytes at which no key begins go as they are.
+  auto passOn = [&](size_t last) {
+    if (replaced)
+      for (size_t i = copied; i < last; ++i)
+        if (lostAsIs_[static_cast<uint8_t>(decomposed[i])]) lose(i, i + 1);
+    custom.append(decomposed, copied, last - copied);
+  };
+  FromUni->EachMatch(decomposed, [&](size_t at, size_t length, std::string_view replacement, const Quibbet* stored) {
+    passOn(at);
+    custom.append(replacement);
+    if (replaced && lost_.count(stored)) lose(at, at + length);
+    copied = at + length;
+  });
+  passOn(decomposed.size());
+  if (replaced) *replaced += UnicodeStuff::CountDecomposedInto(s.View(), decomposed, reordered, lost);
   return String(std::move(custom));
 }
 

@@ -3,7 +3,10 @@
 // it is matched.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "platform/String.h"
 #include "quibbet/MSR.h"
@@ -21,8 +24,10 @@ class TextEncodeByScript {
   virtual bool Valid() const;
   // Custom bytes to UTF-8 (decomposed); the result is tagged UTF-8.
   virtual String CustomToUTF8(const String& s) const;
-  // UTF-8 (decomposed first) to custom bytes; the result is untagged.
-  virtual String UTF8ToCustom(const String& s) const;
+  // UTF-8 (decomposed first) to custom bytes; the result is untagged. Adds to *replaced, when given, the
+  // number of characters not written as themselves: those whose custom bytes the script reads back as
+  // other text (U+FFFD for the bytes of a character no line maps, the substitute marker, nothing at all).
+  virtual String UTF8ToCustom(const String& s, int64_t* replaced = nullptr) const;
 
   String name;
 
@@ -32,4 +37,10 @@ class TextEncodeByScript {
 
   std::unique_ptr<MSR> ToUni;    // custom bytes to UTF-8
   std::unique_ptr<MSR> FromUni;  // UTF-8 to custom bytes
+
+ private:
+  // The values of FromUni whose key the custom bytes do not read back as, by their address in the table.
+  std::unordered_set<const Quibbet*> lost_;
+  // The bytes that, passed through as no key of FromUni begins there, do not read back as themselves.
+  std::array<bool, 256> lostAsIs_{};
 };

@@ -393,13 +393,51 @@ const NFCShortcut& Shortcut() {
 
 }  // namespace
 
-std::string NFDBytes(std::string_view data) {
+std::string NFDBytes(std::string_view data, bool* reordered) {
   std::string decomposed;
   const bool changed = DecompTable().ReplaceAll(data, decomposed);
   const std::string_view text = changed ? std::string_view(decomposed) : data;
-  std::string reordered;
-  if (ReorderCombiners(text, reordered)) return reordered;
+  std::string sorted;
+  const bool moved = ReorderCombiners(text, sorted);
+  if (reordered) *reordered = moved;
+  if (moved) return sorted;
   return changed ? std::move(decomposed) : std::string(data);
+}
+
+int64_t CountDecomposedInto(std::string_view data, std::string_view nfd, bool reordered,
+                            const std::vector<std::pair<size_t, size_t>>& ranges) {
+  if (ranges.empty()) return 0;
+  int64_t count = 0;
+  size_t r = 0;
+  // One character's decomposition, at [first, last) of nfd; they come in order.
+  auto unit = [&](size_t first, size_t last) {
+    while (r < ranges.size() && ranges[r].second <= first) ++r;
+    if (r < ranges.size() && ranges[r].first < last) ++count;
+  };
+  // Characters that stand for themselves (a byte that begins no valid sequence counts as one).
+  auto asThemselves = [&](std::string_view text, size_t offset) {
+    for (size_t i = 0; i < text.size();) {
+      const size_t len = std::max<size_t>(1, UTF8Char(Bytes(text) + i, Bytes(text) + text.size()));
+      unit(offset + i, offset + i + len);
+      i += len;
+    }
+  };
+  if (reordered) {
+    asThemselves(nfd, 0);
+    return count;
+  }
+  // The decomposition walked again: each match is one character of data (or one key of a table from a
+  // file), and what lies between the matches is its own decomposition.
+  size_t copied = 0, out = 0;
+  DecompTable().EachMatch(data, [&](size_t at, size_t length, std::string_view replacement, const Quibbet*) {
+    asThemselves(data.substr(copied, at - copied), out);
+    out += at - copied;
+    unit(out, out + replacement.size());
+    out += replacement.size();
+    copied = at + length;
+  });
+  asThemselves(data.substr(copied), out);
+  return count;
 }
 
 Quibbet NFD(const Quibbet& data) {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "quibbet/MSR.h"
 #include "quibbet/Quibbet.h"
@@ -16,8 +18,15 @@ namespace UnicodeStuff {
 // The two operations the rest of the program calls. The results are tagged UTF-8.
 Quibbet NFD(const Quibbet& data);
 Quibbet NFC(const Quibbet& data);
-// NFD of UTF-8 bytes.
-std::string NFDBytes(std::string_view data);
+// NFD of UTF-8 bytes. *reordered tells whether combining characters were put in order (only with a
+// table of combining classes), after which a decomposed character no longer stands where the
+// decomposition of its character put it.
+std::string NFDBytes(std::string_view data, bool* reordered = nullptr);
+// How many characters of data have a byte of their decomposition in the byte ranges [first, last) of nfd,
+// which is NFDBytes(data) (ranges in order, apart). A character counts once, however many of its
+// decomposed characters the ranges hold; after a reordering each decomposed character counts.
+int64_t CountDecomposedInto(std::string_view data, std::string_view nfd, bool reordered,
+                            const std::vector<std::pair<size_t, size_t>>& ranges);
 
 // --- Internals -----------------------------------------------------------------------------------
 

@@ -12,7 +12,7 @@ String XMLEntitiesConverter::CustomToUTF8(const String& s) const {
   return String(std::move(decoded), Encodings::UTF8());
 }
 
-String XMLEntitiesConverter::UTF8ToCustom(const String& s) const {
+String XMLEntitiesConverter::UTF8ToCustom(const String& s, int64_t*) const {
   return String(WriteCharacterReferences(s.View()), Encodings::UTF8());
 }
 

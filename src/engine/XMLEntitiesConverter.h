@@ -14,8 +14,9 @@ class XMLEntitiesConverter : public TextEncodeByScript {
 
   // Every XML entity decoded into UTF-8; no decomposition. The result is tagged UTF-8.
   String CustomToUTF8(const String& s) const override;
-  // Every character, ASCII included, as "&#x" + upper-case hex (two digits at least) + ";".
-  String UTF8ToCustom(const String& s) const override;
+  // Every character, ASCII included, as "&#x" + upper-case hex (two digits at least) + ";". Each is
+  // written as itself, so nothing is added to *replaced.
+  String UTF8ToCustom(const String& s, int64_t* replaced = nullptr) const override;
 };
 
 // The character references for UTF-8 bytes. A byte that does not begin a valid UTF-8 sequence is written as

@@ -97,57 +97,16 @@ class Sink {
 }  // namespace
 
 bool MSR::ReplaceAll(std::string_view data, std::string& out) const {
-  const quibbet_detail::KeyTrie& trie = dict_->Trie();
-  const bool entities = XMLEntity;
-  if (trie.Empty() && !entities) return false;
-
-  const uint8_t* const begin = reinterpret_cast<const uint8_t*>(data.data());
-  const uint8_t* const end = begin + data.size();
-  bool starts[256];
-  for (int b = 0; b < 256; ++b) starts[b] = trie.Starts(static_cast<uint8_t>(b));
-  if (entities) starts[static_cast<uint8_t>('&')] = true;
-  const bool onlyEntities = trie.Empty();
-
-  const uint8_t* copied = begin;
   std::optional<Sink> sink;
-  const uint8_t* p = begin;
-  for (;;) {
-    if (onlyEntities) {
-      const void* hit = p < end ? std::memchr(p, '&', static_cast<size_t>(end - p)) : nullptr;
-      p = hit ? static_cast<const uint8_t*>(hit) : end;
-    } else if (entities) {
-      while (p < end && !starts[*p]) ++p;
-    } else {
-      p = trie.NextStart(p, end);
-    }
-    if (p >= end) break;
-
-    int32_t id = -1;
-    size_t keyLen = onlyEntities ? 0 : trie.Longest(p, end, &id);
-    char decoded[4];
-    size_t decodedLen = 0;
-    size_t entityLen = 0;
-    if (entities && *p == '&')
-      entityLen = DecodeEntity(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p)),
-                               decoded, &decodedLen);
-    if (keyLen == 0 && entityLen == 0) {
-      ++p;
-      continue;
-    }
+  size_t copied = 0;
+  EachMatch(data, [&](size_t at, size_t length, std::string_view replacement, const Quibbet*) {
     if (!sink) sink.emplace(out, data.size() + data.size() / 8);
-    sink->Put(reinterpret_cast<const char*>(copied), static_cast<size_t>(p - copied));
-    if (keyLen >= entityLen) {
-      std::string_view r = dict_->ValueOfId(id).View();
-      sink->Put(r.data(), r.size());
-      p += keyLen;
-    } else {
-      sink->Put(decoded, decodedLen);
-      p += entityLen;
-    }
-    copied = p;
-  }
+    sink->Put(data.data() + copied, at - copied);
+    sink->Put(replacement.data(), replacement.size());
+    copied = at + length;
+  });
   if (!sink) return false;
-  sink->Put(reinterpret_cast<const char*>(copied), static_cast<size_t>(end - copied));
+  sink->Put(data.data() + copied, data.size() - copied);
   sink->Finish();
   return true;
 }

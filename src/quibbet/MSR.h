@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,11 @@ class MSR {
   // The same over raw bytes: appends the result to out and answers whether anything was replaced
   // (out then holds the whole text; otherwise out is left untouched).
   bool ReplaceAll(std::string_view data, std::string& out) const;
+  // The matches ReplaceAll replaces, left to right: match(at, length, replacement, stored) for each, with
+  // the byte offset and length of the match in data, the bytes put in its place and the table's value
+  // (stored values keep their address; nullptr for a decoded entity). Answers whether there was any.
+  template <class Match>
+  bool EachMatch(std::string_view data, Match&& match) const;
 
   // `length` bytes of data from start (1-based, clipped like Quibbet::Mid).
   Quibbet Mid(const Quibbet& data, int64_t start, int64_t length) const { return data.Mid(start, length); }
@@ -74,3 +80,55 @@ class MSR {
  private:
   std::shared_ptr<Dict> dict_;
 };
+
+template <class Match>
+bool MSR::EachMatch(std::string_view data, Match&& match) const {
+  const quibbet_detail::KeyTrie& trie = dict_->Trie();
+  const bool entities = XMLEntity;
+  if (trie.Empty() && !entities) return false;
+
+  const uint8_t* const begin = reinterpret_cast<const uint8_t*>(data.data());
+  const uint8_t* const end = begin + data.size();
+  bool starts[256];
+  for (int b = 0; b < 256; ++b) starts[b] = trie.Starts(static_cast<uint8_t>(b));
+  if (entities) starts[static_cast<uint8_t>('&')] = true;
+  const bool onlyEntities = trie.Empty();
+
+  bool any = false;
+  const uint8_t* p = begin;
+  for (;;) {
+    if (onlyEntities) {
+      const void* hit = p < end ? std::memchr(p, '&', static_cast<size_t>(end - p)) : nullptr;
+      p = hit ? static_cast<const uint8_t*>(hit) : end;
+    } else if (entities) {
+      while (p < end && !starts[*p]) ++p;
+    } else {
+      p = trie.NextStart(p, end);
+    }
+    if (p >= end) break;
+
+    int32_t id = -1;
+    size_t keyLen = onlyEntities ? 0 : trie.Longest(p, end, &id);
+    char decoded[4];
+    size_t decodedLen = 0;
+    size_t entityLen = 0;
+    if (entities && *p == '&')
+      entityLen = DecodeEntity(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p)),
+                               decoded, &decodedLen);
+    if (keyLen == 0 && entityLen == 0) {
+      ++p;
+      continue;
+    }
+    any = true;
+    const size_t at = static_cast<size_t>(p - begin);
+    if (keyLen >= entityLen) {
+      const Quibbet& stored = dict_->ValueOfId(id);
+      match(at, keyLen, stored.View(), &stored);
+      p += keyLen;
+    } else {
+      match(at, entityLen, std::string_view(decoded, decodedLen), static_cast<const Quibbet*>(nullptr));
+      p += entityLen;
+    }
+  }
+  return any;
+}

@@ -8,8 +8,11 @@
 
 #include "batch/core/BatchPlace.h"
 #include "batch/support/BatchSupport.h"
+#include "engine/TextEncodeByScript.h"
+#include "engine/support/scripts.h"
 
 using batch_test::BatchFixture;
+using batch_test::Entry;
 using batch_test::MakeConverter;
 
 namespace {
@@ -321,6 +324,31 @@ TEST_F(Convert, LookAlikesAreNamedAsReplacements) {
   ASSERT_EQ(Logged().size(), 1u);
   EXPECT_EQ(Logged()[0], "Converted with replacements: " + a +
                              "\n3 characters could not be converted and were replaced.");
+}
+
+// A custom target writes the bytes its script gives; a character it could not write as itself is counted
+// once, as a platform target's are, and the file is named. "XML Entities" writes every character.
+TEST_F(Convert, CustomTargetsNameTheirReplacements) {
+  std::string a = Put("a.txt", "h\xC3\xA9llo w\xC3\xB6rld\n");  // "héllo wörld"
+  std::string b = Put("b.txt", "plain\n");
+  ListAll({a, b});
+  files.MoveOriginals = false;
+  auto letters = std::make_shared<BetterEncoding>(
+      std::make_shared<TextEncodeByScript>(Quibbet(engine_test::LettersOnlyScript()), String("Letters")));
+  BetterConverter toLetters(Entry("UTF-8"), letters);
+  files.ConvertAll(toLetters, Step());
+  const std::string lost = "\xEF\xBF\xBD\xEF\xBF\xBD";
+  EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_Letters/a.txt"), "he" + lost + "llo wo" + lost + "rld\n");
+  EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_Letters/b.txt"), "plain\n");
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0], "Converted with replacements: " + a +
+                             "\n2 characters could not be converted and were replaced.");
+
+  rec.Clear();
+  BetterConverter toXML(Entry("UTF-8"), Entry("XML Entities"));
+  files.ConvertAll(toXML, Step());
+  EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_XMLEntities/a.txt").substr(0, 18), "&#x68;&#xE9;&#x6C;");
+  EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(Convert, WindowsLatin1ToUTF8) {

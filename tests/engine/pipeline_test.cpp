@@ -6,12 +6,14 @@
 #include "engine/BetterConvResult.h"
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
+#include "engine/TextEncodeByScript.h"
 #include "engine/UTFGuesser.h"
 #include "engine/XMLEntitiesConverter.h"
 #include "platform/TextEncoding.h"
 #include "quibbet/Quibbet.h"
 #include "../platform/support/LegacyText.h"
 #include "support/registry_fill.h"
+#include "support/scripts.h"
 
 namespace {
 
@@ -71,6 +73,8 @@ TEST_P(Conversions, ByteExact) {
 }
 
 const char kBadUTF8At2[] = "The text is not valid UTF-8: there is bad data at byte position 2.";
+const char kBadUTF32At1[] = "The text is not valid UTF-32: there is bad data at byte position 1.";
+const char kBadUTF32LEAt1[] = "The text is not valid UTF-32-LE: there is bad data at byte position 1.";
 
 // The shortcut between UTF forms: no Unicode and no line processing.
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
             "", 0},
         Row{"utf16_source_with_utf8_mark_is_text", "UTF-16", "UTF-8", 0, 0, 0, B("\xEF\xBB\xBF\0"),
             "\xEE\xBE\xBB\xEB\xBC\x80", "", 0},
-        Row{"utf32be_with_little_endian_mark", "UTF-32", "UTF-8", 0, 0, 0, B("\xFF\xFE\0\0\0\0\0a"), "a", "", 0},
+        // A UTF-32 mark in the other byte order is the unit 0xFFFE0000, which is no character.
+        Row{"utf32be_with_little_endian_mark", "UTF-32", "UTF-8", 0, 0, 0, B("\xFF\xFE\0\0\0\0\0a"), "",
+            kBadUTF32At1, 0},
+        Row{"utf32le_with_big_endian_mark", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\0\0\xFE\xFF" "A\0\0\0"), "",
+            kBadUTF32LEAt1, 0},
+        Row{"utf32le_with_big_endian_mark_then_bad_unit", "UTF-32-LE", "UTF-8", 0, 0, 0,
+            B("\0\0\xFE\xFF\0\0\x11\0"), "", kBadUTF32LEAt1, 0},
+        Row{"utf32le_with_big_endian_mark_with_mark", "UTF-32-LE", "UTF-16", 0, 0, 1, B("\0\0\xFE\xFF" "A\0\0\0"),
+            "", kBadUTF32LEAt1, 0},
+        Row{"utf32be_with_little_endian_mark_to_utf32le", "UTF-32", "UTF-32-LE", 0, 0, 0,
+            B("\xFF\xFE\0\0\0\0\0A"), "", kBadUTF32At1, 0},
         Row{"utf32le_with_utf16_mark_is_text", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\x01\0"),
             "\xF0\x9F\xBB\xBF", "", 0},  // U+1FEFF
         Row{"utf32le_with_utf16_mark_above_unicode", "UTF-32-LE", "UTF-8", 0, 0, 0, B("\xFF\xFE\x11\0"), "",
@@ -189,7 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"bad_utf8_to_platform", "UTF-8", "latin1", 0, 0, 0, "a\xFF", "", kBadUTF8At2, 0},
         Row{"bad_utf8_same_entry_with_lines", "UTF-8", "UTF-8", 0, 2, 0, "a\xFF\r\n", "", kBadUTF8At2, 0},
         Row{"bad_utf16_to_platform", "UTF-16", "latin1", 0, 0, 2, B("\xDC\0"), "",
-            "The text is not valid UTF-16: there is bad data at byte position 1.", 0}),
+            "The text is not valid UTF-16: there is bad data at byte position 1.", 0},
+        // A UTF-32 mark in the other byte order fails here as on the shortcut.
+        Row{"utf32le_with_big_endian_mark_to_platform", "UTF-32-LE", "latin1", 0, 0, 0,
+            B("\0\0\xFE\xFF" "A\0\0\0"), "", kBadUTF32LEAt1, 0},
+        Row{"utf32le_with_big_endian_mark_nfd", "UTF-32-LE", "UTF-8", 0, 0, 2, B("\0\0\xFE\xFF" "A\0\0\0"), "",
+            kBadUTF32LEAt1, 0},
+        Row{"utf32be_with_little_endian_mark_lines_and_mark", "UTF-32", "UTF-16-LE", 0, 3, 1,
+            B("\xFF\xFE\0\0\0\0\0\n"), "", kBadUTF32At1, 0}),
     [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
 
 const char kBadUTF8At1[] = "The text is not valid UTF-8: there is bad data at byte position 1.";
@@ -237,7 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"utf32le_surrogate_with_mark", "UTF-32-LE", "UTF-32-LE", 0, 0, 1, B("\0\xD8\0\0"), "",
             "The text is not valid UTF-32-LE: there is bad data at byte position 1.", 0},
         Row{"utf32le_cut_unit", "UTF-32-LE", "UTF-32-LE", 0, 0, 0, B("a\0\0\0b\0"), "",
-            "The text is not valid UTF-32-LE: there is bad data at byte position 5.", 0}),
+            "The text is not valid UTF-32-LE: there is bad data at byte position 5.", 0},
+        Row{"utf32le_big_endian_mark", "UTF-32-LE", "UTF-32-LE", 0, 0, 0, B("\0\0\xFE\xFF" "A\0\0\0"), "",
+            kBadUTF32LEAt1, 0},
+        Row{"utf32le_big_endian_mark_with_lines", "UTF-32-LE", "UTF-32-LE", 0, 2, 0, B("\0\0\xFE\xFF" "A\0\0\0"),
+            "", kBadUTF32LEAt1, 0}),
     [](const testing::TestParamInfo<Row>& info) { return info.param.label; });
 
 TEST_F(Pipeline, DefaultBytesOnBothRoads) {
@@ -357,6 +382,55 @@ TEST_F(Pipeline, XMLEntitiesSourceIsCheckedForEveryUTFTarget) {
       }
     }
   }
+}
+
+// A custom target writes what its script gives and counts, once each, the characters it could not write
+// as themselves, whatever the road to UTF-8 was; "XML Entities" writes every character and counts none.
+TEST_F(Pipeline, CustomTargetsCountWhatTheyCouldNotWrite) {
+  auto letters = std::make_shared<BetterEncoding>(
+      std::make_shared<TextEncodeByScript>(Quibbet(engine_test::LettersOnlyScript()), String("Letters")));
+  auto xml = std::make_shared<BetterEncoding>(
+      std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities")));
+  const std::string kLost = "\xEF\xBF\xBD\xEF\xBF\xBD";  // the two bytes of a combining mark
+  struct Case {
+    const char* label;
+    BetterEncodingPtr from, to;
+    int32_t line, post;
+    std::string input, expected;
+    int64_t replacements;
+  };
+  for (const Case& c : {
+           Case{"utf8", E("UTF-8"), letters, 0, 0, "h\xC3\xA9llo w\xC3\xB6rld",
+                "he" + kLost + "llo wo" + kLost + "rld", 2},
+           Case{"utf16le_with_mark", E("UTF-16-LE"), letters, 0, 1,
+                B("\xFF\xFE" "h\0\xE9\0l\0l\0o\0 \0w\0\xF6\0r\0l\0d\0"),
+                "he" + kLost + "llo wo" + kLost + "rld", 2},
+           Case{"latin1_with_lines", E("latin1"), letters, 2, 0, "h\xE9llo\r\nw\xF6rld",
+                "he" + kLost + "llo\nwo" + kLost + "rld", 2},
+           Case{"composed_first", E("UTF-8"), letters, 0, 3, "he\xCC\x81llo", "he" + kLost + "llo", 1},
+           Case{"emoji_and_euro", E("UTF-16"), letters, 0, 0, B("\xD8\x3D\xDE\0\x20\xAC\0a"),
+                "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "a", 2},
+           Case{"xml_entities", E("UTF-8"), xml, 0, 0, "h\xC3\xA9\xF0\x9F\x98\x80", "&#x68;&#xE9;&#x1F600;", 0},
+       }) {
+    BetterConverter conv(c.from, c.to);
+    conv.LineProcessType = c.line;
+    conv.PostProcessType = c.post;
+    BetterConvResult result;
+    result.Data = String(c.input);
+    conv.Convert(result);
+    EXPECT_FALSE(result.HasError()) << c.label << ": " << result.ErrMsg.ToUTF8();
+    EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(c.expected)) << c.label;
+    EXPECT_EQ(result.Replacements, c.replacements) << c.label;
+  }
+  // The count is the last conversion's.
+  BetterConverter conv(E("UTF-8"), letters);
+  BetterConvResult result;
+  result.Data = String("\xC3\xA9");
+  conv.Convert(result);
+  EXPECT_EQ(result.Replacements, 1);
+  result.Data = String("ok");
+  conv.Convert(result);
+  EXPECT_EQ(result.Replacements, 0);
 }
 
 TEST_F(Pipeline, AutomaticSourceSettlesOnTheTextsForm) {

@@ -8,10 +8,12 @@
 #include "engine/XMLEntitiesConverter.h"
 #include "platform/Reporter.h"
 #include "quibbet/Quibbet.h"
+#include "support/scripts.h"
 #include "unicode_test_util.h"
 
 namespace {
 
+using engine_test::LettersOnlyScript;
 using unicode_test::U;
 
 const std::string kFFFD = U({0xFFFD});
@@ -22,6 +24,7 @@ struct Case {
   std::string script;
   std::string custom, utf8;  // custom bytes and the UTF-8 they read as
   std::string utf8In, customOut;  // UTF-8 input and the custom bytes written for it
+  int64_t notAsThemselves;  // characters of utf8In that customOut does not read back as
   friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -41,32 +44,56 @@ TEST_P(Script, ConvertsBothWays) {
   EXPECT_EQ(toUTF8.Bytes(), c.utf8);
   EXPECT_EQ(toUTF8.Encoding(), Encodings::UTF8());
   EXPECT_EQ(enc.UTF8ToCustom(String::FromUTF8(c.utf8In)).Bytes(), c.customOut);
+  // Counting adds to what is there and leaves the bytes as they are.
+  int64_t replaced = 5;
+  EXPECT_EQ(enc.UTF8ToCustom(String::FromUTF8(c.utf8In), &replaced).Bytes(), c.customOut);
+  EXPECT_EQ(replaced - 5, c.notAsThemselves);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Script,
     testing::Values(
-        Case{"Empty", "", "abc\x80", "abc\x80", "A" + U({0xE9}), "Ae" + kBadInFromUni},
-        Case{"OnlyCommentsAndBlanks", "// note\n\n   \n// x=y\n", "x", "x", U({0x20AC}), kFFFD + kFFFD + kFFFD},
-        Case{"Euro", "&#x80;=&#x20AC;", "1\x80", "1" + U({0x20AC}), U({0x20AC}) + "1", "\x80" "1"},
-        Case{"CommentAfterMapping", "&#x41;=B // note", "AB", "B" + kFFFD, "B", "A"},
-        Case{"ThirdFieldIgnored", "a=b=c", "abc", "b" + kFFFD + "c", "bc", "ac"},
-        Case{"LaterLineWins", "A=B\nB=A", "AB", kFFFD + "A", "AB", "BA"},
-        Case{"IdentityReadsBack", "A=A", "A", "A", "A", "A"},
+        Case{"Empty", "", "abc\x80", "abc\x80", "A" + U({0xE9}), "Ae" + kBadInFromUni, 1},
+        Case{"OnlyCommentsAndBlanks", "// note\n\n   \n// x=y\n", "x", "x", U({0x20AC}), kFFFD + kFFFD + kFFFD, 1},
+        Case{"Euro", "&#x80;=&#x20AC;", "1\x80", "1" + U({0x20AC}), U({0x20AC}) + "1", "\x80" "1", 0},
+        // A and B are written as the custom bytes that read as them; the custom byte A reads as B, so
+        // an A passed through as it is reads back as B.
+        Case{"CommentAfterMapping", "&#x41;=B // note", "AB", "B" + kFFFD, "BA", "AA", 1},
+        Case{"ThirdFieldIgnored", "a=b=c", "abc", "b" + kFFFD + "c", "bc", "ac", 0},
+        // B is written as the custom byte A, which reads as U+FFFD.
+        Case{"LaterLineWins", "A=B\nB=A", "AB", kFFFD + "A", "AB", "BA", 1},
+        Case{"IdentityReadsBack", "A=A", "A", "A", "A", "A", 0},
         Case{"UnicodeSideMatchedDecomposed", "&#x80;=&#xC4;", "\x80", U({0x41, 0x308}), U({0xC4}),
-             "A" + kBadInFromUni},
-        Case{"DecomposedUnicodeSide", "&#x80;=A&#x308;", "\x80", U({0x41, 0x308}), U({0xC4}), "\x80"},
+             "A" + kBadInFromUni, 1},
+        Case{"DecomposedUnicodeSide", "&#x80;=A&#x308;", "\x80", U({0x41, 0x308}), U({0xC4}), "\x80", 0},
+        // The marker is what U+FFFD is written as, so U+FFFD is written as itself.
         Case{"SubstituteMarker", "?=&#xFFFD;\n&#x81;=&#x416;", "\x85?\x81", "?" + kFFFD + U({0x416}),
-             kFFFD + U({0x416}), "?\x81"},
-        Case{"MarkerTakesOverLaterCustomSides", "?=&#xFFFD;\nx=y", "xy", "y" + kFFFD, "xy", "?x"},
-        Case{"MarkerSetLateLeavesEarlierLines", "x=y\n?=&#xFFFD;", "\x90", "?", "xy", "xx"},
+             kFFFD + U({0x416}), "?\x81", 0},
+        Case{"MarkerTakesOverLaterCustomSides", "?=&#xFFFD;\nx=y", "xy", "y" + kFFFD, "xy", "?x", 1},
+        Case{"MarkerSetLateLeavesEarlierLines", "x=y\n?=&#xFFFD;", "\x90", "?", "xy", "xx", 1},
         Case{"MarkerInTextForm", "&#xA4;=&#xFFFD;\n&#x81;=z", "\x81\x82", "z" + U({0xA4}), "\xC2\xA4" "z",
-             kFFFD + U({0xA4}) + "\x81"},
-        Case{"ByteOrderMarkSkipped", "\xEF\xBB\xBF" "&#x80;=&#x20AC;", "\x80", U({0x20AC}), U({0x20AC}), "\x80"},
-        Case{"EntitiesForEqualsAndSlashes", "&#x3D;=&#x2F;&#x2F;", "=", "//", "//", "="},
-        Case{"EmptyUnicodeSideMapsToNothing", "a=\nb=c", "abc", "c" + kFFFD, "c", "b"},
-        Case{"EmptyCustomSideMapsToNothing", "=a\nb=c", "abc", kFFFD + "c" + kFFFD, "abc", "bb"},
-        Case{"TrimmedFields", "  &#x80;\t=  x  \r", "\x80", "x", "x", "\x80"}),
+             kFFFD + U({0xA4}) + "\x81", 1},
+        Case{"ByteOrderMarkSkipped", "\xEF\xBB\xBF" "&#x80;=&#x20AC;", "\x80", U({0x20AC}), U({0x20AC}), "\x80", 0},
+        Case{"EntitiesForEqualsAndSlashes", "&#x3D;=&#x2F;&#x2F;", "=", "//", "//", "=", 0},
+        Case{"EmptyUnicodeSideMapsToNothing", "a=\nb=c", "abc", "c" + kFFFD, "c", "b", 0},
+        // a is written as nothing, and b passes as the custom byte that reads as c.
+        Case{"EmptyCustomSideMapsToNothing", "=a\nb=c", "abc", kFFFD + "c" + kFFFD, "abc", "bb", 2},
+        Case{"TrimmedFields", "  &#x80;\t=  x  \r", "\x80", "x", "x", "\x80", 0},
+        // Each character that is not written as itself counts once, whatever the number of its bytes or of
+        // the characters it decomposes into; ASCII that no line covers is written as itself.
+        Case{"LettersOnly", LettersOnlyScript(), "hello", "hello", "h" + U({0xE9}) + "llo w" + U({0xF6}) + "rld",
+             "he" + kBadInFromUni + "llo wo" + kBadInFromUni + "rld", 2},
+        Case{"LettersOnlyLongCharacters", LettersOnlyScript(), "", "", "a" + U({0x20AC}) + "b" + U({0x1F600}) + "1",
+             "a" + kFFFD + kFFFD + kFFFD + "b" + kFFFD + kFFFD + kFFFD + kFFFD + "1", 2},
+        Case{"LettersOnlyTwoMarksOfOneCharacter", LettersOnlyScript(), "", "", U({0x1D6, 0x20}),  // u with two marks
+             "u" + kBadInFromUni + kBadInFromUni + " ", 1},
+        Case{"LettersOnlyHangulSyllable", LettersOnlyScript(), "", "", U({0xAC00}) + "x",  // two jamo
+             kFFFD + kFFFD + kFFFD + kFFFD + kFFFD + kFFFD + "x", 1},
+        Case{"LettersOnlyMarksAsCharacters", LettersOnlyScript(), "", "", U({0x65, 0x301, 0x302}),
+             "e" + kBadInFromUni + kBadInFromUni, 2},
+        // The line for the decomposed form is matched, and reads back as what it was written for.
+        Case{"LaterLineReadsBackComposed", "&#x80;=A&#x308;\n&#x80;=&#xC4;", "\x80", U({0x41, 0x308}), U({0xC4}),
+             "\x80", 0}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(TextEncodeByScript, DamagedScriptIsReportedAndNotValid) {

@@ -39,8 +39,11 @@ TEST(XMLEntitiesConverter, WritesEveryCharacterAsAReference) {
   };
   XMLEntitiesConverter xml(Quibbet(""), String("XML Entities"));
   for (const auto& c : cases) {
-    String out = xml.UTF8ToCustom(String::FromUTF8(c.in));
+    // Every character is written as itself: nothing counts as replaced.
+    int64_t replaced = 0;
+    String out = xml.UTF8ToCustom(String::FromUTF8(c.in), &replaced);
     EXPECT_EQ(out.Bytes(), c.out) << c.in;
+    EXPECT_EQ(replaced, 0) << c.in;
   }
 }
 

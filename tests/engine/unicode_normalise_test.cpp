@@ -93,6 +93,39 @@ TEST(UnicodeNormalise, CombinersFileSortsDisorderedRuns) {
   EXPECT_EQ(NFC(U({0x61, 0x301, 0x323})), U({0x1EA1, 0x301}));
 }
 
+// Which characters of a text byte ranges of its NFD came from: each counts once, whatever the number of
+// characters it decomposes into; after a reordering each decomposed character counts.
+TEST(UnicodeNormalise, CountsTheCharactersDecomposedIntoRanges) {
+  using Ranges = std::vector<std::pair<size_t, size_t>>;
+  const struct {
+    const char* name;
+    bool combiners;
+    std::string input;
+    Ranges ranges;
+    int64_t count;
+  } cases[] = {
+      {"none", false, U({0xE9}), {}, 0},
+      {"mark_of_e_acute", false, U({0xE9}), {{1, 3}}, 1},
+      {"one_byte_of_the_mark", false, U({0xE9}), {{2, 3}}, 1},
+      {"e_acute_whole", false, U({0xE9}), {{0, 1}, {1, 3}}, 1},
+      {"hangul_jamo", false, U({0xAC00}) + "x", {{0, 3}, {3, 6}}, 1},
+      {"hangul_and_x", false, U({0xAC00}) + "x", {{0, 7}}, 2},
+      {"ascii", false, "abc", {{0, 1}, {2, 3}}, 2},
+      {"decomposed_input", false, U({0x65, 0x301, 0x302}), {{1, 5}}, 2},
+      {"bad_bytes", false, "a\xFF\xC3" + U({0xC0}), {{1, 3}, {4, 6}}, 3},
+      {"in_order_with_classes", true, U({0x1EC7}), {{1, 5}}, 1},
+      {"reordered", true, U({0xE1, 0x323}), {{0, 5}}, 3},
+  };
+  for (const auto& c : cases) {
+    TempAppFolder folder;
+    if (c.combiners) folder.Write("zeq_Combiners", kCombiners);
+    bool reordered = true;
+    const std::string nfd = UnicodeStuff::NFDBytes(c.input, &reordered);
+    EXPECT_EQ(reordered, std::string_view(c.name) == "reordered") << c.name;
+    EXPECT_EQ(UnicodeStuff::CountDecomposedInto(c.input, nfd, reordered, c.ranges), c.count) << c.name;
+  }
+}
+
 TEST(UnicodeNormalise, LongRunOfMarksIsSortedStably) {
   TempAppFolder folder;
   folder.Write("zeq_Combiners", kCombiners);
