@@ -7,15 +7,20 @@
 #include "settings/ConversionPreview.h"
 
 void ConversionHistory::Load(std::string_view fileText) {
+  std::vector<std::string> lines = ConversionPreview::HistoryRows(fileText);
   rows_.clear();
   keys_.clear();
-  // A file may hold any number of rows: each is looked up once among the keys kept so far.
-  std::unordered_set<std::string> kept;
-  for (std::string& row : ConversionPreview::HistoryRows(fileText)) {
-    std::string key = Key(row);
-    if (!kept.insert(key).second) continue;
-    rows_.push_back(std::move(row));
+  rows_.reserve(lines.size());
+  keys_.reserve(lines.size());
+  // A file may hold any number of lines: each is looked up once among the keys of the rows kept so far,
+  // held as views. keys_ has room for every line, so its strings do not move while the views are in use.
+  std::unordered_set<std::string_view> kept(lines.size());
+  for (std::string& line : lines) {
+    std::string key = Key(line);
+    if (kept.contains(key)) continue;
     keys_.push_back(std::move(key));
+    kept.insert(keys_.back());
+    rows_.push_back(std::move(line));
   }
 }
 
