@@ -8,10 +8,14 @@
 // The ratio that counts: Window/Preview_<target>/<size> over Engine/<target>/<size>, CPU time. A long text
 // enters the pane in pieces from the event loop after UpdateSelection returns; Window/WholePane_<target>
 // adds those pieces too.
+//
+// History/Load/<rows> reads a history file of that many distinct rows, and Window/InitHistory/<rows> fills
+// the window's history from such a file, as the window's creation at start-up does.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -22,10 +26,12 @@
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
 #include "helpers/BlarghField.h"
+#include "helpers/WenlosHandyStuff.h"
 #include "helpers/XButton.h"
 #include "platform/FolderItem.h"
 #include "platform/String.h"
 #include "platform/TextEncoding.h"
+#include "settings/ConversionHistory.h"
 #include "settings/WinSettings.h"
 
 namespace {
@@ -37,6 +43,8 @@ class BenchSettings : public WinSettings {
   using WinSettings::SetPreview;
   using WinSettings::UpdateSelection;
   using WinSettings::FlushPane;
+  using WinSettings::HistoryFile;
+  using WinSettings::InitHistory;
 };
 
 BenchSettings* window = nullptr;
@@ -103,6 +111,47 @@ BENCHMARK_CAPTURE(Window, WholePane_UTF8, kUTF8, true)->Arg(5 << 20)->Unit(bench
 BENCHMARK_CAPTURE(Engine, UTF16, kUTF16Raw)->Arg(10000)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Window, Preview_UTF16Raw, kUTF16Raw, false)->Arg(10000)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Window, WholePane_UTF16Raw, kUTF16Raw, true)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
+
+// A history file of that many distinct conversion names, each followed by a CR, about 25 bytes a row;
+// every fourth names a custom encoding with a letter beyond ASCII.
+std::string HistoryFileText(int64_t rows) {
+  static const char* const kTargets[] = {"UTF-8", "UTF-16-LE", "UTF-32", "UTF-8, LF (Unix)"};
+  std::string text;
+  for (int64_t i = 0; i < rows; ++i)
+    text += (i % 4 == 3 ? "Dr\xC3\xBC" "cke " : "MacRoman ") + std::to_string(i) + " to " + kTargets[i % 4] + "\r";
+  return text;
+}
+
+void HistoryLoad(benchmark::State& state) {
+  const std::string file = HistoryFileText(state.range(0));
+  ConversionHistory h;
+  for (auto _ : state) {
+    h.Load(file);
+    benchmark::DoNotOptimize(h.Rows().data());
+  }
+  if (h.Rows().size() != static_cast<size_t>(state.range(0))) state.SkipWithError("rows were lost");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void WindowInitHistory(benchmark::State& state) {
+  const String file(HistoryFileText(state.range(0)), Encodings::UTF8());
+  if (!WenlosHandyStuff::Data(window->HistoryFile(), "text/plain", file)) {
+    state.SkipWithError("the history file could not be written");
+    return;
+  }
+  // As at the window's creation: no preview to recompute when the newest row is applied.
+  window->SetPreview(String(), false);
+  for (auto _ : state) {
+    window->InitHistory();
+    benchmark::DoNotOptimize(window->pmHistory->count());
+  }
+  if (window->pmHistory->count() != state.range(0)) state.SkipWithError("rows were lost");
+  window->HistoryFile().Delete();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(HistoryLoad)->Name("History/Load")->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowInitHistory)->Name("Window/InitHistory")->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -107,6 +107,28 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return U_SUCCESS(err) && c == 0;
 }
 
+std::string FoldCase(std::string_view utf8) {
+  if (IsASCII(utf8)) return MapCase(utf8, false);
+  // As EqualsIgnoreCase reads it: through UTF-16, bad bytes as U+FFFD.
+  const std::u16string text = ToUTF16(utf8);
+  std::u16string folded(text.size() + text.size() / 2 + 16, u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), text.data(),
+                            static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    folded.resize(static_cast<size_t>(n));
+    err = U_ZERO_ERROR;
+    n = u_strFoldCase(folded.data(), n, text.data(), static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &err);
+  }
+  if (U_FAILURE(err)) return std::string(utf8);
+  std::string out(static_cast<size_t>(n) * 3, '\0');
+  int32_t len = 0;
+  err = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &len, folded.data(), n, &err);
+  out.resize(U_SUCCESS(err) ? static_cast<size_t>(len) : 0);
+  return out;
+}
+
 bool EqualsIgnoreCase(const String& a, const String& b) { return EqualsIgnoreCase(a.ToUTF8(), b.ToUTF8()); }
 
 String Lowercase(const String& text) { return String::FromUTF8(MapCase(text.ToUTF8(), false)); }

@@ -58,6 +58,9 @@ class String {
 // Equality as a reader sees it: both converted to UTF-8, then compared with Unicode case folding.
 bool EqualsIgnoreCase(const String& a, const String& b);
 bool EqualsIgnoreCase(std::string_view utf8a, std::string_view utf8b);
+// The UTF-8 text with Unicode case folding, as UTF-8: EqualsIgnoreCase(a, b) exactly when the foldings of a
+// and b are equal, so a folding can stand for its text as a key of a set or a map.
+std::string FoldCase(std::string_view utf8);
 
 // Unicode case mapping of the text (as UTF-8; the result is tagged UTF-8).
 String Lowercase(const String& text);

@@ -1,35 +1,61 @@
 #include "settings/ConversionHistory.h"
 
+#include <unordered_set>
+
 #include "platform/String.h"
 #include "quibbet/Quibbet.h"
 #include "settings/ConversionPreview.h"
 
 void ConversionHistory::Load(std::string_view fileText) {
+  std::vector<std::string> lines = ConversionPreview::HistoryRows(fileText);
   rows_.clear();
-  for (std::string& row : ConversionPreview::HistoryRows(fileText)) {
-    if (IndexOf(row) < 0) rows_.push_back(std::move(row));
+  keys_.clear();
+  rows_.reserve(lines.size());
+  keys_.reserve(lines.size());
+  // A file may hold any number of lines: each is looked up once among the keys of the rows kept so far,
+  // held as views. keys_ has room for every line, so its strings do not move while the views are in use.
+  std::unordered_set<std::string_view> kept(lines.size());
+  for (std::string& line : lines) {
+    std::string key = Key(line);
+    if (kept.contains(key)) continue;
+    keys_.push_back(std::move(key));
+    kept.insert(keys_.back());
+    rows_.push_back(std::move(line));
   }
 }
 
 void ConversionHistory::Add(std::string_view name) {
   const int32_t d = IndexOf(name);
   rows_.emplace_back(name);
-  if (d >= 0) rows_.erase(rows_.begin() + d);
-  if (rows_.size() > kMaxRows) rows_.erase(rows_.begin(), rows_.end() - static_cast<std::ptrdiff_t>(kMaxRows));
+  keys_.push_back(Key(name));
+  if (d >= 0) {
+    rows_.erase(rows_.begin() + d);
+    keys_.erase(keys_.begin() + d);
+  }
+  if (rows_.size() > kMaxRows) {
+    const auto excess = static_cast<std::ptrdiff_t>(rows_.size() - kMaxRows);
+    rows_.erase(rows_.begin(), rows_.begin() + excess);
+    keys_.erase(keys_.begin(), keys_.begin() + excess);
+  }
 }
 
 std::string ConversionHistory::FileText() const { return ConversionPreview::HistoryFileText(rows_); }
 
 int32_t ConversionHistory::IndexOf(std::string_view name) const {
-  for (size_t i = rows_.size(); i-- > 0;) {
-    if (SameName(rows_[i], name)) return static_cast<int32_t>(i);
+  const std::string key = Key(name);
+  for (size_t i = keys_.size(); i-- > 0;) {
+    if (keys_[i] == key) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
-bool ConversionHistory::SameName(std::string_view a, std::string_view b) {
-  const Quibbet qa(a);
-  const Quibbet qb(b);
-  if (qa.Verify() == 0 && qb.Verify() == 0) return EqualsIgnoreCase(a, b);
-  return qa.Equals(qb, true);
+std::string ConversionHistory::Key(std::string_view name) {
+  // Names that are both UTF-8 compare by their case folding, any other two by their bytes with ASCII
+  // letters in lower case. The second kind never finds a UTF-8 name equal to one that is not (the case of
+  // ASCII letters does not change whether bytes are UTF-8), so the key's first byte keeps the kinds apart.
+  if (Quibbet(name).Verify() == 0) return 'u' + FoldCase(name);
+  std::string key(1, 'b');
+  key.reserve(name.size() + 1);
+  for (const char c : name) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+  return key;
 }

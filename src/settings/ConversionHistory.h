@@ -25,8 +25,13 @@ class ConversionHistory {
 
   // Names compare ignoring letter case. One that is not UTF-8 compares its bytes as they are (ASCII
   // letters without case), so two names that differ only in such bytes stay two rows.
-  static bool SameName(std::string_view a, std::string_view b);
+  static bool SameName(std::string_view a, std::string_view b) { return Key(a) == Key(b); }
 
  private:
+  // Two names are the same row exactly when their keys are equal.
+  static std::string Key(std::string_view name);
+
   std::vector<std::string> rows_;
+  // The key of each row, in the same order.
+  std::vector<std::string> keys_;
 };

@@ -24,6 +24,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -610,7 +611,11 @@ void WinSettings::AddToHistory() {
 void WinSettings::ShowHistory() {
   const QSignalBlocker quiet(pmHistory);
   pmHistory->clear();
-  for (const std::string& row : history_.Rows()) pmHistory->addItem(ToQString(std::string_view(row)));
+  // All rows at once: a long history file is not inserted into the pop-up one row at a time.
+  QStringList rows;
+  rows.reserve(static_cast<qsizetype>(history_.Rows().size()));
+  for (const std::string& row : history_.Rows()) rows.append(ToQString(std::string_view(row)));
+  pmHistory->addItems(rows);
   pmHistory->setCurrentIndex(-1);
 }
 

@@ -87,11 +87,22 @@ TEST(String, EqualsIgnoreCaseComparesAsTheReaderSeesIt) {
       {"abc", "abcd", false},
       {"", "", true},
       {String("\xC4rger", Encodings::ISOLatin1()), "äRGER", true},
+      // Kelvin sign, long s, the ff ligature and final sigma fold onto letters of other texts.
+      {"\u212A to \u017F", "k TO S", true},
+      {"\uFB00", "FF", true},
+      {"\u03A3\u0391\u03A3", "\u03C3\u03B1\u03C2", true},
+      {"\u0130", "i\u0307", true},
+      {"\u0130", "i", false},
+      {"\u00E4", "a\u0308", false},
+      {"K\xC3", "k\xC3", true},
+      {"K\xC3", "k\xEF\xBF\xBD", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a.ToUTF8() + " / " + c.b.ToUTF8());
     EXPECT_EQ(EqualsIgnoreCase(c.a, c.b), c.equal);
+    EXPECT_EQ(FoldCase(c.a.ToUTF8()) == FoldCase(c.b.ToUTF8()), c.equal);
   }
+  EXPECT_EQ(FoldCase("Stra\u00DFe \u00C4RGER"), "strasse \u00E4rger");
   EXPECT_FALSE(String("A") == String("a"));
 }
 
