@@ -748,13 +748,16 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
 }
 
 // Tables live as long as the program, made on first use; nullptr where the ICU road must serve.
-// Keyed by the ICU converter, which two encodings of the list may share.
+// Keyed by the ICU or iconv converter, which two encodings of the list may share.
 template <class Table>
 const Table* CachedTable(const TextEncoding* e, std::unique_ptr<Table> (*build)(const TextEncoding*)) {
   static std::mutex mutex;
   static std::vector<std::pair<std::string, std::unique_ptr<Table>>> tables;
   std::lock_guard<std::mutex> lock(mutex);
-  const std::string& key = e->icuName.empty() ? e->internetName : e->icuName;  // built-in tables: one each
+  // Built-in tables: one each. The prefix keeps the three kinds of names apart.
+  const std::string key = !e->icuName.empty()     ? "icu:" + e->icuName
+                          : !e->iconvName.empty() ? "iconv:" + e->iconvName
+                                                  : "own:" + e->internetName;
   for (const auto& [name, table] : tables)
     if (name == key) return table.get();
   tables.emplace_back(key, build(e));
@@ -1215,9 +1218,13 @@ class PlatformConverter final : public TextConverter {
 };
 
 bool ProbeCanConvert(const TextEncoding* e) {
-  if (LegacyTables::Find(e) || OpenIcu(e->icuName)) return true;
-  IconvEnd probe;
-  return probe.Open(e->iconvName);
+  if (OpenIcu(e->icuName)) return true;
+  // Opening iconv tells enough: the table made from it waits for the first conversion.
+  if (!e->iconvName.empty()) {
+    IconvEnd probe;
+    return probe.Open(e->iconvName);
+  }
+  return LegacyTables::Find(e) != nullptr;
 }
 
 // The same converter name ignoring case and punctuation, as ICU compares names.
