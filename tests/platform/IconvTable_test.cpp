@@ -186,4 +186,18 @@ INSTANTIATE_TEST_SUITE_P(Listed, FromIconv,
                                          IconvCase{"EbcdicUS", 0xC01, "EBCDIC-US"}),
                          [](const testing::TestParamInfo<IconvCase>& i) { return std::string(i.param.name); });
 
+// An encoding that iconv converts only with states keeps iconv's road, which counts the tag characters
+// that glibc drops.
+TEST(IconvRoad, TagCharactersAreReplacedAndCountedWhereIconvHasStates) {
+  const TextEncoding* e = Encodings::ForCodeset("ISO-2022-JP-3");
+  if (e->iconvName != "ISO-2022-JP-3") GTEST_SKIP() << "glibc has no ISO-2022-JP-3";
+  ASSERT_EQ(LegacyTables::Find(e), nullptr);
+  auto conv = GetTextConverter(Encodings::UTF8(), e);
+  ASSERT_NE(conv, nullptr);
+  int64_t replaced = 0;
+  EXPECT_EQ(conv->ConvertBytes("a\U000E0041b\u65E5\U000E0001\U000E007F", &replaced),
+            "a?b\x1B$B\x46\x7C\x1B(B??");
+  EXPECT_EQ(replaced, 3);
+}
+
 }  // namespace
