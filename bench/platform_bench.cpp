@@ -1,6 +1,8 @@
 // TextConverter against the library it stands on, on the same input: ICU's ucnv_convertEx for
 // Windows Latin1 and Shift_JIS both ways and for DOS Latin US to UTF-8 (the control-byte mend's
-// path), glibc iconv for JOHAB to UTF-8, both beside the double-byte decoders. The encodings of built-in
+// path), glibc iconv for JOHAB to UTF-8, both beside the double-byte decoders. The BM_Iconv_ group runs
+// the encodings only iconv converts (Johab, EBCDIC US) both ways beside `iconv -c`, on text with and
+// without characters they lack. The encodings of built-in
 // tables have no converter elsewhere: Mac Japanese and Mac Chinese Traditional run against ICU's Shift_JIS
 // and Big5 on the same bytes. The BM_Table_ group runs single-byte tables of several scripts both ways
 // against ICU and iconv. memcpy of the same input beside them gives the bound; the double-byte decoders run
@@ -10,6 +12,7 @@
 #include <malloc.h>
 #include <unicode/ucnv.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -218,6 +221,116 @@ void BM_EucKRToUTF8_Tallowby_sse2(benchmark::State& s) { TallowbyBaseline(s, Get
 void BM_JohabToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(0x641), Encodings::UTF8(), Johab()); }
 void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Johab()); }
 
+void Timed(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
+
+// glibc's iconv with -c: what it cannot take is left out and the conversion goes on, as `iconv -c` does.
+void IconvSkipping(benchmark::State& state, const char* fromName, const char* toName, const std::string& in) {
+  iconv_t cd = iconv_open((std::string(toName) + "//IGNORE").c_str(), fromName);
+  const size_t cap = in.size() * 3 + 16;
+  for (auto _ : state) {
+    std::unique_ptr<char[]> out(new char[cap]);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* s = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char* t = out.get();
+    size_t room = cap;
+    // With //IGNORE glibc still answers EILSEQ after the characters it left out; go on as iconv -c does.
+    while (left && iconv(cd, &s, &left, &t, &room) == static_cast<size_t>(-1) && errno == EILSEQ) {
+    }
+    benchmark::DoNotOptimize(t);
+    if (left) {
+      state.SkipWithError("iconv stopped before the end of the input");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+  iconv_close(cd);
+}
+
+// The encodings only iconv converts, both ways, beside iconv -c on the same text. Written: Latin text
+// with the characters Johab and EBCDIC US lack (é ï ü ß among them), and text without any (Korean and
+// English for Johab; for EBCDIC US the Latin text with what it lacks left out by iconv). Read: that text
+// without any in the encoding, and Windows Latin1 bytes, many of which the encoding does not define.
+struct IconvRoad {
+  const char* name;
+  const TextEncoding* (*enc)();
+  const char* iconv;
+};
+
+const std::vector<IconvRoad>& IconvRoads() {
+  static const std::vector<IconvRoad> roads{
+      {"WindowsKoreanJohab", [] { return Encodings::WindowsKoreanJohab(); }, "JOHAB"},
+      {"KSC92Johab", [] { return GetTextEncoding(0x641); }, "JOHAB"},
+      {"EbcdicUS", [] { return GetTextEncoding(0xC01); }, "EBCDIC-US"},
+  };
+  return roads;
+}
+
+// The UTF-8 text without the characters the iconv encoding lacks.
+std::string HeldBy(const char* iconvName, const std::string& utf8) {
+  iconv_t to = iconv_open((std::string(iconvName) + "//IGNORE").c_str(), "UTF-8");
+  iconv_t back = iconv_open("UTF-8", iconvName);
+  std::string bytes(utf8.size() * 2 + 16, '\0'), out(utf8.size() * 3 + 16, '\0');
+  char* s = const_cast<char*>(utf8.data());
+  size_t left = utf8.size();
+  char* t = bytes.data();
+  size_t room = bytes.size();
+  while (left && iconv(to, &s, &left, &t, &room) == static_cast<size_t>(-1) && errno == EILSEQ) {
+  }
+  bytes.resize(static_cast<size_t>(t - bytes.data()));
+  s = bytes.data();
+  left = bytes.size();
+  t = out.data();
+  room = out.size();
+  iconv(back, &s, &left, &t, &room);
+  out.resize(static_cast<size_t>(t - out.data()));
+  iconv_close(to);
+  iconv_close(back);
+  return out;
+}
+
+void RegisterIconvRoads() {
+  for (const IconvRoad& r : IconvRoads()) {
+    const IconvRoad* rp = &r;
+    // The texts, made on first use: the Latin text with unmappable characters, and one without.
+    auto text = [rp](bool held) -> const std::string& {
+      static std::vector<std::string> texts(2 * IconvRoads().size());
+      std::string& t = texts[static_cast<size_t>(rp - IconvRoads().data()) * 2 + (held ? 1 : 0)];
+      if (t.empty()) {
+        const bool johab = std::string(rp->iconv) == "JOHAB";
+        t = held ? (johab ? HeldBy(rp->iconv, Utf8Korean()) : HeldBy(rp->iconv, Utf8Latin())) : Utf8Latin();
+      }
+      return t;
+    };
+    // What is read: the text held, in the encoding; and the Windows Latin1 bytes of the Latin text, many
+    // of which the encoding does not define.
+    auto encoded = [rp, text](bool held) -> const std::string& {
+      static std::vector<std::string> texts(IconvRoads().size());
+      std::string& t = texts[static_cast<size_t>(rp - IconvRoads().data())];
+      if (!held) return Cp1252();
+      if (t.empty()) t = Convert(Encodings::UTF8(), rp->enc(), text(true));
+      return t;
+    };
+    for (bool held : {false, true}) {
+      const std::string kind = held ? "Held" : "Unmappable";
+      const std::string enc = "UTF8To" + std::string(r.name) + "_" + kind;
+      Timed(benchmark::RegisterBenchmark(("BM_Iconv_" + enc + "_Tallowby").c_str(), [=](benchmark::State& s) {
+        Tallowby(s, Encodings::UTF8(), rp->enc(), text(held));
+      }));
+      Timed(benchmark::RegisterBenchmark(("BM_Iconv_" + enc + "_iconv_c").c_str(), [=](benchmark::State& s) {
+        IconvSkipping(s, "UTF-8", rp->iconv, text(held));
+      }));
+      const std::string dec = std::string(r.name) + "ToUTF8_" + (held ? "Held" : "Undefined");
+      Timed(benchmark::RegisterBenchmark(("BM_Iconv_" + dec + "_Tallowby").c_str(), [=](benchmark::State& s) {
+        Tallowby(s, rp->enc(), Encodings::UTF8(), encoded(held));
+      }));
+      Timed(benchmark::RegisterBenchmark(("BM_Iconv_" + dec + "_iconv_c").c_str(), [=](benchmark::State& s) {
+        IconvSkipping(s, rp->iconv, "UTF-8", encoded(held));
+      }));
+    }
+  }
+}
+
 // The single-byte table road both ways, on the corpus texts each table is made for: Tallowby (widest
 // kernel, and AVX2 and the SSE2 baseline forced), ICU, iconv (decoding) and memcpy of the input, in one run.
 struct SingleByte {
@@ -253,8 +366,6 @@ const std::string& SingleByteText(const SingleByte& c, bool utf8) {
   }
   return utf8 ? t.first : t.second;
 }
-
-void Timed(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
 
 void RegisterSingleByte() {
   for (const SingleByte& c : SingleByteCases()) {
@@ -293,6 +404,7 @@ void RegisterSingleByte() {
 
 const bool kSingleByteRegistered = [] {
   RegisterSingleByte();
+  RegisterIconvRoads();
   return true;
 }();
 

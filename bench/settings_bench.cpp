@@ -3,7 +3,8 @@
 // conversion of the same text, on a 10,000-byte preview as the batch window passes it and on a 5 MiB
 // text as the clipboard action may. The text is French in Windows Latin1 (the corpus's when
 // TALLOWBY_CORPUS is set), converted to UTF-8 and previewed in UTF-8, or converted to UTF-16 and
-// previewed in the target's own bytes ("Preview in UTF-8" unchecked).
+// previewed in the target's own bytes ("Preview in UTF-8" unchecked), or converted to Windows KoreanJohab,
+// which lacks its accented letters, and previewed in UTF-8.
 //
 // The ratio that counts: Window/Preview_<target>/<size> over Engine/<target>/<size>, CPU time. A long text
 // enters the pane in pieces from the event loop after UpdateSelection returns; Window/WholePane_<target>
@@ -71,6 +72,9 @@ struct Target {
 const Target kUTF8{&BetterEncodingStuff::UTF8, true};
 // The entry "UTF-16-LE" of the pop-up.
 const Target kUTF16Raw{[] { return BetterEncodingStuff::Get(16, false); }, false};
+// Windows KoreanJohab, which glibc's iconv converts and which lacks the accented letters of the text,
+// previewed in UTF-8.
+const Target kJohab{[] { return BetterEncodingStuff::Get(Encodings::WindowsKoreanJohab()); }, true};
 
 // wholePane: the rest of a long text enters the pane at once too, instead of from the event loop.
 void Window(benchmark::State& state, Target target, bool wholePane) {
@@ -111,6 +115,9 @@ BENCHMARK_CAPTURE(Window, WholePane_UTF8, kUTF8, true)->Arg(5 << 20)->Unit(bench
 BENCHMARK_CAPTURE(Engine, UTF16, kUTF16Raw)->Arg(10000)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Window, Preview_UTF16Raw, kUTF16Raw, false)->Arg(10000)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Window, WholePane_UTF16Raw, kUTF16Raw, true)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Engine, Johab, kJohab)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Window, Preview_Johab, kJohab, false)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Window, WholePane_Johab, kJohab, true)->Arg(5 << 20)->Unit(benchmark::kMicrosecond);
 
 // A history file of that many distinct conversion names, each followed by a CR, about 25 bytes a row;
 // every fourth names a custom encoding with a letter beyond ASCII.

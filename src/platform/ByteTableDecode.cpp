@@ -244,6 +244,25 @@ size_t EncodeSimple(const uint16_t* simple, bool asciiIdentity, bool latinTail, 
       }
     }
 #endif
+    if (!asciiIdentity) {
+      // ASCII that is not itself (EBCDIC): eight characters a step through the table, so that a run costs
+      // no test of which kind each character is.
+      while (i + 8 <= n && AsciiRunAt(in + i, 8)) {
+        uint16_t m[8];
+        bool held = true;
+        for (int j = 0; j < 8; ++j) {
+          m[j] = simple[in[i + j]];
+          held &= m[j] != 0;
+        }
+        if (!held) break;
+        for (int j = 0; j < 8; ++j) {
+          o[j] = static_cast<char>(m[j] & 0xFF);
+          reps += m[j] >> 9;
+        }
+        o += 8;
+        i += 8;
+      }
+    }
     // Then characters one at a time, a few at most: the one a kernel stopped at and those after it that
     // start with a lead of three bytes or more; without a kernel, up to the next run of ASCII.
     const bool kernel = wideKernel || latinKernel || wide2Kernel;

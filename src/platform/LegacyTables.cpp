@@ -1,6 +1,7 @@
 #include "platform/LegacyTables.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -91,20 +92,19 @@ size_t ReadUtf8(const uint8_t* p, const uint8_t* end, char32_t& c, size_t& broke
 }  // namespace
 
 Table::Table(std::string_view packed, bool jisVariants) {
-  single_.fill(kNone);
-  rowOf_.fill(kNone);
   Reader r(packed);
   uint32_t count = r.Next();
-  entries_.reserve(count);
+  std::vector<Entry> entries;
+  entries.reserve(count);
   int64_t prevKey = -1;
   char32_t prevCp = 0;
-  while (entries_.size() < count) {
+  while (entries.size() < count) {
     uint32_t head = r.Next();
     uint32_t key = static_cast<uint32_t>(prevKey + 1 + (head >> 1));
     if (head & 1) {
       char32_t first = prevCp + static_cast<char32_t>(r.NextSigned());
       uint32_t n = r.Next() + 2;
-      for (uint32_t j = 0; j < n; ++j) entries_.push_back({CodeOfKey(key + j), std::u32string(1, first + j), false});
+      for (uint32_t j = 0; j < n; ++j) entries.push_back({CodeOfKey(key + j), std::u32string(1, first + j), false});
       prevKey = key + n - 1;
       prevCp = first + n - 1;
       continue;
@@ -116,11 +116,30 @@ Table::Table(std::string_view packed, bool jisVariants) {
       uint32_t n = r.Next() + 2;
       while (e.chars.size() < n) e.chars.push_back(e.chars.back() + static_cast<char32_t>(r.NextSigned()));
     }
-    entries_.push_back(std::move(e));
+    entries.push_back(std::move(e));
     prevKey = key;
     prevCp = first;
   }
+  std::vector<OneWay> oneWay(r.Next());
+  int64_t prevChar = -1;
+  int64_t key = 0;
+  for (OneWay& w : oneWay) {
+    prevChar += 1 + r.Next();
+    key += r.NextSigned();
+    w = {static_cast<char32_t>(prevChar), CodeOfKey(static_cast<uint32_t>(key))};
+  }
+  Build(std::move(entries), oneWay, jisVariants);
+}
 
+Table::Table(std::vector<Entry> entries, const std::vector<OneWay>& oneWay, bool jisVariants, bool brokenPairTakesTrail)
+    : brokenPairTakesTrail_(brokenPairTakesTrail) {
+  Build(std::move(entries), oneWay, jisVariants);
+}
+
+void Table::Build(std::vector<Entry> entries, const std::vector<OneWay>& oneWay, bool jisVariants) {
+  single_.fill(kNone);
+  rowOf_.fill(kNone);
+  entries_ = std::move(entries);
   encodeOf_.assign(0x10000, 0);
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
@@ -146,15 +165,9 @@ Table::Table(std::string_view packed, bool jisVariants) {
       longestSequence_ = std::max(longestSequence_, e.chars.size());
     }
   }
-  uint32_t oneWay = r.Next();
-  int64_t prevChar = -1;
-  int64_t key = 0;
-  for (uint32_t i = 0; i < oneWay; ++i) {
-    prevChar += 1 + r.Next();
-    key += r.NextSigned();
-    uint32_t code = CodeOfKey(static_cast<uint32_t>(key));
-    if (prevChar < 0x10000) encodeOf_[static_cast<size_t>(prevChar)] = code + 1;
-    else beyondBmp_.emplace_back(static_cast<char32_t>(prevChar), code);
+  for (const OneWay& w : oneWay) {
+    if (w.c < 0x10000) encodeOf_[w.c] = w.code + 1;
+    else beyondBmp_.emplace_back(w.c, w.code);
   }
   std::sort(beyondBmp_.begin(), beyondBmp_.end());
   ChooseSubstitute();
@@ -176,6 +189,8 @@ void Table::ChooseSubstitute() {
   int32_t question = single_['?'];
   if (question != kNone && entries_[static_cast<size_t>(question)].chars == U"?") {
     substitute_ = "?";
+  } else if (uint32_t code = RoundTripCode(U'?')) {  // EBCDIC's "?" is 6F
+    AppendBytes(code - 1, substitute_);
   } else if (uint32_t code = RoundTripCode(0xFF1F)) {
     AppendBytes(code - 1, substitute_);
   } else if (std::all_of(single_.begin(), single_.end(), [](int32_t i) { return i == kNone; })) {
@@ -277,8 +292,9 @@ int64_t Table::Decode(std::string_view in, std::string& out) const {
       ++p;
       continue;
     }
-    // A lead byte with a byte that may follow one is taken as one broken pair, as ICU takes it.
-    p += row != kNone && end - p >= 2 && trail_[p[1]] ? 2 : 1;
+    // A lead byte with a byte that may follow one is taken as one broken pair, as ICU takes it; glibc
+    // gives up the lead byte alone.
+    p += brokenPairTakesTrail_ && row != kNone && end - p >= 2 && trail_[p[1]] ? 2 : 1;
     out += kFFFD;
     ++reps;
   }
@@ -360,7 +376,16 @@ int64_t Table::Encode(std::string_view in, std::string& out, int64_t earlierFFFD
 }
 
 const Table* Find(const TextEncoding* e) {
-  if (!e || e->variant || e->format || !e->icuName.empty() || !e->iconvName.empty()) return nullptr;
+  if (!e || e->variant || e->format || !e->icuName.empty()) return nullptr;
+  if (!e->iconvName.empty()) {
+    // One table for each iconv name, which two encodings of the list share; none made is kept too.
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Table>> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = made.find(e->iconvName);
+    if (it == made.end()) it = made.emplace(e->iconvName, MakeFromIconv(e->iconvName, HasJisVariants(e))).first;
+    return it->second.get();
+  }
   static std::mutex mutex;
   static std::vector<std::unique_ptr<Table>> tables(kSourceCount);
   for (size_t i = 0; i < kSourceCount; ++i) {

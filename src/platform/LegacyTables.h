@@ -1,6 +1,9 @@
-// Built-in tables of the legacy encodings that neither ICU nor iconv converts: the Mac CJK and script
-// encodings, the GL forms of JIS X0208, KSC 5601 and the CNS 11643 planes, NeXTSTEP. The data is made by
-// tools/gen_legacy_tables.py (LegacyTableData.cpp).
+// Tables of the legacy encodings that ICU does not convert. Built in for those that neither ICU nor iconv
+// converts: the Mac CJK and script encodings, the GL forms of JIS X0208, KSC 5601 and the CNS 11643 planes,
+// NeXTSTEP; the data is made by tools/gen_legacy_tables.py (LegacyTableData.cpp). Made from glibc's iconv
+// once per encoding for those that only iconv converts (Johab, EBCDIC US), when they are stateless with
+// characters of one or two bytes (IconvTable.cpp): iconv's own road calls it once for every character it
+// cannot take, and drops some (the tag characters) without a word.
 //
 // A table knows every byte and byte pair of its encoding; its Decode and Encode convert whole texts to and
 // from UTF-8 by the same rules as the ICU road: a byte or pair the table lacks becomes U+FFFD, a character
@@ -13,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,8 +44,17 @@ class Table {
     bool decodeOnly;
   };
 
+  // A character written as a code whose entry is another character (or none of the table's own).
+  struct OneWay {
+    char32_t c;
+    uint32_t code;
+  };
+
   // jisVariants: the set holds the JIS variants as one character each (EncodeSubstitute.h).
   explicit Table(std::string_view packed, bool jisVariants = false);
+  // The table of these mappings. brokenPairTakesTrail: a lead byte with a byte that may follow one but
+  // with which it makes no pair is replaced together with that byte (as ICU does); else alone (as glibc).
+  Table(std::vector<Entry> entries, const std::vector<OneWay>& oneWay, bool jisVariants, bool brokenPairTakesTrail);
 
   // The text's bytes as UTF-8, appended to out; answers how many characters were replaced.
   int64_t Decode(std::string_view in, std::string& out) const;
@@ -79,6 +92,7 @@ class Table {
   // where they read back as another character.
   void AddTwins(bool jisVariants);
   void ChooseSubstitute();
+  void Build(std::vector<Entry> entries, const std::vector<OneWay>& oneWay, bool jisVariants);
 
   std::vector<Entry> entries_;
   std::array<int32_t, 256> single_{};
@@ -99,9 +113,16 @@ class Table {
   size_t longestSequence_ = 0;
   bool asciiRunsHoldNoSequence_ = true;
   std::string substitute_;
+  bool brokenPairTakesTrail_ = true;
 };
 
-// The built-in table of the encoding, nullptr when it has none (ICU or iconv converts it, or nothing does).
+// The table of the encoding, nullptr when it has none (ICU converts it, iconv converts it only with states
+// or longer characters, or nothing does). Made on first use and kept for the program's life.
 const Table* Find(const TextEncoding* e);
+
+// A table of iconv's mappings of the encoding of that name, nullptr when iconv has no such encoding or it
+// is not one of stateless characters of one or two bytes. Every character iconv writes, it writes alike;
+// those it cannot take or drops it lacks. Bytes it cannot read stand alone (brokenPairTakesTrail false).
+std::unique_ptr<Table> MakeFromIconv(const std::string& iconvName, bool jisVariants);
 
 }  // namespace LegacyTables

@@ -357,7 +357,6 @@ bool RunIcu(IcuEnd& to, IcuEnd& from, std::string_view in, std::string& out) {
 struct IconvEnd {
   iconv_t toUTF8 = reinterpret_cast<iconv_t>(-1);
   iconv_t fromUTF8 = reinterpret_cast<iconv_t>(-1);
-  std::string question;  // "?" in the encoding
 
   IconvEnd() = default;
   IconvEnd(const IconvEnd&) = delete;
@@ -371,57 +370,90 @@ struct IconvEnd {
     if (name.empty()) return false;
     toUTF8 = iconv_open("UTF-8", name.c_str());
     fromUTF8 = iconv_open(name.c_str(), "UTF-8");
-    if (toUTF8 == reinterpret_cast<iconv_t>(-1) || fromUTF8 == reinterpret_cast<iconv_t>(-1)) return false;
-    int64_t ignored = 0;
-    question = Run(fromUTF8, "?", true, nullptr, ignored);
-    return true;
+    return toUTF8 != reinterpret_cast<iconv_t>(-1) && fromUTF8 != reinterpret_cast<iconv_t>(-1);
+  }
+
+  // The UTF-8 length of a tag character (U+E0000-U+E007F) at p, 0 when none starts there.
+  static size_t TagAt(const char* p, size_t left) {
+    const auto* u = reinterpret_cast<const uint8_t*>(p);
+    return left >= 4 && u[0] == 0xF3 && u[1] == 0xA0 && (u[2] == 0x80 || u[2] == 0x81) && (u[3] & 0xC0) == 0x80 ? 4
+                                                                                                            : 0;
+  }
+  // How many bytes from p on precede the first tag character.
+  static size_t BeforeTag(const char* p, size_t left) {
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\xF3', left - static_cast<size_t>(q - p))));
+         ++q)
+      if (TagAt(q, left - static_cast<size_t>(q - p))) return static_cast<size_t>(q - p);
+    return left;
   }
 
   // Converts all of in; a sequence it cannot take is skipped (one byte when decoding, one UTF-8
-  // character when encoding) and `replacement` written in its place.
-  static std::string Run(iconv_t cd, std::string_view in, bool fromUTF8, const std::string* replacement,
-                         int64_t& replaced) {
+  // character when encoding) and replaced: by U+FFFD, or by "?" written through the converter itself, so
+  // that an encoding with states writes it in the right one. glibc writes nothing for the tag characters
+  // without telling: they are replaced and counted here too.
+  static std::string Run(iconv_t cd, std::string_view in, bool fromUTF8, int64_t& replaced) {
     std::string out;
     ResizeLarge(out, in.size() + in.size() / 2 + 64);
     size_t used = 0;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* s = const_cast<char*>(in.data());
     size_t left = in.size();
-    bool flushed = false;
-    while (!flushed) {
-      char* t = out.data() + used;
-      size_t room = out.size() - used;
-      size_t r = left ? iconv(cd, &s, &left, &t, &room) : iconv(cd, nullptr, nullptr, &t, &room);
-      used = static_cast<size_t>(t - out.data());
-      if (r != static_cast<size_t>(-1)) {
-        if (left == 0) flushed = true;
+    // One step of iconv into out, grown as it runs full (nullptr: the shift back to the initial state);
+    // false when iconv stops at what it cannot take.
+    auto step = [&](char** from, size_t* fromLeft) {
+      for (;;) {
+        char* t = out.data() + used;
+        size_t room = out.size() - used;
+        size_t r = from ? iconv(cd, from, fromLeft, &t, &room) : iconv(cd, nullptr, nullptr, &t, &room);
+        used = static_cast<size_t>(t - out.data());
+        if (r != static_cast<size_t>(-1)) return true;
+        if (errno != E2BIG) return false;
+        ResizeLarge(out, GrownSize(used, 0, static_cast<size_t>(s - in.data()), in.size(), out.size()));
+      }
+    };
+    auto writeReplacement = [&] {
+      ++replaced;
+      if (!fromUTF8) {
+        if (out.size() - used < 3) ResizeLarge(out, out.size() + out.size() / 4 + 64);
+        std::memcpy(out.data() + used, "\xEF\xBF\xBD", 3);
+        used += 3;
+        return;
+      }
+      char question[] = "?";
+      char* q = question;
+      size_t qLeft = 1;
+      step(&q, &qLeft);
+    };
+    const char* tag = nullptr;  // when encoding: the next tag character from s on, or the end
+    while (left) {
+      if (fromUTF8 && (!tag || tag < s)) tag = s + BeforeTag(s, left);
+      const size_t piece = fromUTF8 ? static_cast<size_t>(tag - s) : left;
+      if (piece == 0) {
+        s += 4;
+        left -= 4;
+        writeReplacement();
         continue;
       }
-      if (errno == E2BIG) {
-        ResizeLarge(out, GrownSize(used, 0, in.size() - left, in.size(), out.size()));
-        continue;
-      }
-      // EILSEQ or EINVAL (cut at the end): replace and go on.
+      size_t pieceLeft = piece;
+      const bool ok = step(&s, &pieceLeft);
+      left -= piece - pieceLeft;
+      if (ok) continue;
+      // EILSEQ or EINVAL (cut at the end, or before a tag): replace and go on.
       size_t skip = 1;
       if (fromUTF8) {
         uint8_t lead = static_cast<uint8_t>(*s);
         size_t len = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-        while (skip < len && skip < left && (static_cast<uint8_t>(s[skip]) & 0xC0) == 0x80) ++skip;
+        while (skip < len && skip < pieceLeft && (static_cast<uint8_t>(s[skip]) & 0xC0) == 0x80) ++skip;
       }
       s += skip;
       left -= skip;
-      ++replaced;
-      static const std::string kFFFD = "\xEF\xBF\xBD";
-      const std::string& rep = replacement ? *replacement : kFFFD;
-      if (out.size() - used < rep.size()) ResizeLarge(out, out.size() + out.size() / 4 + rep.size() + 64);
-      out.replace(used, rep.size(), rep);
-      used += rep.size();
+      writeReplacement();
     }
+    step(nullptr, nullptr);  // back to the initial state
     out.resize(used);
     return out;
   }
 };
-
 
 // ---- Table-driven conversions for stateless encodings ----
 //
@@ -748,13 +780,16 @@ std::unique_ptr<EncodeTable> BuildEncodeTable(const TextEncoding* e) {
 }
 
 // Tables live as long as the program, made on first use; nullptr where the ICU road must serve.
-// Keyed by the ICU converter, which two encodings of the list may share.
+// Keyed by the ICU or iconv converter, which two encodings of the list may share.
 template <class Table>
 const Table* CachedTable(const TextEncoding* e, std::unique_ptr<Table> (*build)(const TextEncoding*)) {
   static std::mutex mutex;
   static std::vector<std::pair<std::string, std::unique_ptr<Table>>> tables;
   std::lock_guard<std::mutex> lock(mutex);
-  const std::string& key = e->icuName.empty() ? e->internetName : e->icuName;  // built-in tables: one each
+  // Built-in tables: one each. The prefix keeps the three kinds of names apart.
+  const std::string key = !e->icuName.empty()     ? "icu:" + e->icuName
+                          : !e->iconvName.empty() ? "iconv:" + e->iconvName
+                                                  : "own:" + e->internetName;
   for (const auto& [name, table] : tables)
     if (name == key) return table.get();
   tables.emplace_back(key, build(e));
@@ -1182,7 +1217,7 @@ class PlatformConverter final : public TextConverter {
       if (!src_.isUTF8) {
         if (src_.table) counter_.n += src_.table->Decode(in, mid);
         else if (src_.icu.cnv) RunIcu(utf8_.icu, src_.icu, in, mid);
-        else mid = IconvEnd::Run(src_.iconv->toUTF8, in, false, nullptr, counter_.n);
+        else mid = IconvEnd::Run(src_.iconv->toUTF8, in, false, counter_.n);
         midView = mid;
         counter_.pending = counter_.n;  // each made one U+FFFD in mid
       }
@@ -1191,10 +1226,10 @@ class PlatformConverter final : public TextConverter {
       else if (dst_.icu.cnv) RunIcu(dst_.icu, utf8_.icu, midView, out);
       else {
         int64_t before = counter_.n;
-        out = IconvEnd::Run(dst_.iconv->fromUTF8, midView, true, &dst_.iconv->question, counter_.n);
+        out = IconvEnd::Run(dst_.iconv->fromUTF8, midView, true, counter_.n);
         // The source's U+FFFD, replaced again where the target has none, are not counted twice.
         int64_t lacksFFFD = 0;
-        if (counter_.pending) IconvEnd::Run(dst_.iconv->fromUTF8, "\xEF\xBF\xBD", true, nullptr, lacksFFFD);
+        if (counter_.pending) IconvEnd::Run(dst_.iconv->fromUTF8, "\xEF\xBF\xBD", true, lacksFFFD);
         if (lacksFFFD) counter_.n -= std::min(counter_.pending, counter_.n - before);
       }
     }
@@ -1215,9 +1250,13 @@ class PlatformConverter final : public TextConverter {
 };
 
 bool ProbeCanConvert(const TextEncoding* e) {
-  if (LegacyTables::Find(e) || OpenIcu(e->icuName)) return true;
-  IconvEnd probe;
-  return probe.Open(e->iconvName);
+  if (OpenIcu(e->icuName)) return true;
+  // Opening iconv tells enough: the table made from it waits for the first conversion.
+  if (!e->iconvName.empty()) {
+    IconvEnd probe;
+    return probe.Open(e->iconvName);
+  }
+  return LegacyTables::Find(e) != nullptr;
 }
 
 // The same converter name ignoring case and punctuation, as ICU compares names.

@@ -1,6 +1,6 @@
-// The built-in tables of the legacy encodings without a converter: every mapping both ways through the
-// converters, the Mac OS tables they were made from, sequences of several characters, and the counts
-// of replaced characters.
+// The built-in tables of the legacy encodings without a converter, and those made from iconv: every
+// mapping both ways through the converters, the Mac OS tables they were made from, sequences of several
+// characters, and the counts of replaced characters.
 #include "platform/LegacyTables.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +132,10 @@ std::string NameOf(const testing::TestParamInfo<const TextEncoding*>& i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltIn, EveryTable, testing::ValuesIn(BuiltIn()), NameOf);
+// The tables made from iconv for Windows KoreanJohab, KSC 92 Johab and EBCDIC US.
+INSTANTIATE_TEST_SUITE_P(FromIconv, EveryTable,
+                         testing::Values(Encodings::WindowsKoreanJohab(), GetTextEncoding(0x641), GetTextEncoding(0xC01)),
+                         NameOf);
 
 std::vector<const TextEncoding*> WithSequences() {
   std::vector<const TextEncoding*> out;

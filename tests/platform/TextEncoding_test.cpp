@@ -285,7 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplacementCase{"EuroToDos", Encodings::UTF8, Encodings::DOSLatinUS, "€", "?", 1},
         ReplacementCase{"QuestionMarkOfEbcdic", Encodings::UTF8, [] { return GetTextEncoding(0xC02); }, "€", "\x6F", 1},
         ReplacementCase{"UnmappedLatin2ByteOfDos", Encodings::DOSLatin2, Encodings::UTF8, "\xAA", "\xEF\xBF\xBD", 1},
-        ReplacementCase{"ThroughIconvEncode", Encodings::UTF8, Encodings::WindowsKoreanJohab, "a\\b한", "a?b\xD0\x65", 1},
+        // Johab reads 5C as the won sign: the backslash is written as its full-width twin, counted.
+        ReplacementCase{"ThroughIconvEncode", Encodings::UTF8, Encodings::WindowsKoreanJohab, "a\\b한\u0151",
+                        "a\xD9\x3C" "b\xD0\x65?", 2},
         ReplacementCase{"ThroughIconvDecode", Encodings::WindowsKoreanJohab, Encodings::UTF8, "a\xFF", "a\xEF\xBF\xBD", 1},
         ReplacementCase{"CutUnitAtTheEnd", Encodings::UTF16LE, Encodings::UTF8, std::string("a\0b", 3), "a\xEF\xBF\xBD", 1},
         ReplacementCase{"CutLeadByteAtTheEnd", [] { return GetTextEncoding(0xA01); }, Encodings::UTF8, "a\x93", "a\xEF\xBF\xBD", 1},

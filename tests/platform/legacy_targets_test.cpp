@@ -26,6 +26,8 @@ const TextEncoding* GBK() { return GetTextEncoding(0x631); }
 const TextEncoding* EucKR() { return GetTextEncoding(0x940); }
 const TextEncoding* Big5() { return Encodings::DOSChineseTrad(); }
 const TextEncoding* Ebcdic037() { return GetTextEncoding(0xC02); }
+const TextEncoding* EbcdicUS() { return GetTextEncoding(0xC01); }
+const TextEncoding* Ksc92Johab() { return GetTextEncoding(0x641); }
 const TextEncoding* JisX0208() { return GetTextEncoding(0x622); }
 const TextEncoding* JisX0212() { return GetTextEncoding(0x623); }
 const TextEncoding* Gb2312GL() { return GetTextEncoding(0x630); }
@@ -109,7 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"double_byte_target", ShiftJIS, "\u65E5\u200B", "93 FA 3F", 1},
         Case{"shifting_target", Iso2022JP, "\u65E5\u200B", "1B 24 42 46 7C 1B 28 42 3F", 1},
         Case{"ebcdic", Ebcdic037, "\u200B", "6F", 1},
-        Case{"through_iconv", Encodings::WindowsKoreanJohab, "a\u200Bb", "61 3F 62", 1}),
+        Case{"through_iconv", Encodings::WindowsKoreanJohab, "a\u200Bb", "61 3F 62", 1},
+        // glibc's iconv writes nothing for the tag characters and says nothing.
+        Case{"tags_through_iconv", Encodings::WindowsKoreanJohab, "a\U000E0041b\u200Bc\U000E0001d",
+             "61 3F 62 3F 63 3F 64", 3},
+        Case{"subdivision_flag_in_johab", Ksc92Johab, "\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F",
+             "3F 3F 3F 3F 3F 3F 3F", 7},
+        Case{"tags_in_ebcdic_us", EbcdicUS, "a\U000E0020\U000E007Fb", "81 6F 6F 82", 2}),
     CaseName);
 
 // The same character under the other code the target holds it by: nothing is replaced.
@@ -153,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"micro_dos_hebrew", Encodings::DOSHebrew, "\u00B5", "E6", 1},
         Case{"micro_dos_canadian_french", Encodings::DOSCanadianFrench, "\u00B5", "E6", 1},
         Case{"micro_dos_nordic", Encodings::DOSNordic, "\u00B5", "E6", 1},
+        Case{"backslash_in_johab", Encodings::WindowsKoreanJohab, "\\", "D9 3C", 1},
+        Case{"full_width_a_in_ebcdic_us", EbcdicUS, "\uFF41", "81", 1},
         Case{"ascii_in_gb_2312_80", Gb2312GL, "A", "23 41", 1},
         Case{"ascii_in_jis_x0208", JisX0208, "A1", "23 41 23 31", 2},
         // ICU takes these fallbacks for private use without asking.
