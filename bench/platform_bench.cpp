@@ -154,8 +154,11 @@ void Icu(benchmark::State& state, const char* fromName, const char* toName, cons
   ucnv_close(to);
 }
 
-void Iconv(benchmark::State& state, const char* fromName, const char* toName, const std::string& in) {
-  iconv_t cd = iconv_open(toName, fromName);
+// glibc's iconv over the whole input. With skipping, what it cannot take is left out and the conversion goes
+// on, as `iconv -c` does.
+void Iconv(benchmark::State& state, const char* fromName, const char* toName, const std::string& in,
+           bool skipping = false) {
+  iconv_t cd = iconv_open(skipping ? (std::string(toName) + "//IGNORE").c_str() : toName, fromName);
   const size_t cap = in.size() * 3 + 16;
   for (auto _ : state) {
     std::unique_ptr<char[]> out(new char[cap]);
@@ -164,7 +167,9 @@ void Iconv(benchmark::State& state, const char* fromName, const char* toName, co
     size_t left = in.size();
     char* t = out.get();
     size_t room = cap;
-    iconv(cd, &s, &left, &t, &room);
+    // With //IGNORE glibc still answers EILSEQ after the characters it left out; go on as iconv -c does.
+    while (left && iconv(cd, &s, &left, &t, &room) == static_cast<size_t>(-1) && skipping && errno == EILSEQ) {
+    }
     benchmark::DoNotOptimize(t);
     if (left) {
       state.SkipWithError("iconv stopped before the end of the input");
@@ -222,30 +227,6 @@ void BM_JohabToUTF8_Tallowby(benchmark::State& s) { Tallowby(s, GetTextEncoding(
 void BM_JohabToUTF8_iconv(benchmark::State& s) { Iconv(s, "JOHAB", "UTF-8", Johab()); }
 
 void Timed(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
-
-// glibc's iconv with -c: what it cannot take is left out and the conversion goes on, as `iconv -c` does.
-void IconvSkipping(benchmark::State& state, const char* fromName, const char* toName, const std::string& in) {
-  iconv_t cd = iconv_open((std::string(toName) + "//IGNORE").c_str(), fromName);
-  const size_t cap = in.size() * 3 + 16;
-  for (auto _ : state) {
-    std::unique_ptr<char[]> out(new char[cap]);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* s = const_cast<char*>(in.data());
-    size_t left = in.size();
-    char* t = out.get();
-    size_t room = cap;
-    // With //IGNORE glibc still answers EILSEQ after the characters it left out; go on as iconv -c does.
-    while (left && iconv(cd, &s, &left, &t, &room) == static_cast<size_t>(-1) && errno == EILSEQ) {
-    }
-    benchmark::DoNotOptimize(t);
-    if (left) {
-      state.SkipWithError("iconv stopped before the end of the input");
-      break;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
-  iconv_close(cd);
-}
 
 // The encodings only iconv converts, both ways, beside iconv -c on the same text. Written: Latin text
 // with the characters Johab and EBCDIC US lack (é ï ü ß among them), and text without any (Korean and
@@ -318,14 +299,14 @@ void RegisterIconvRoads() {
         Tallowby(s, Encodings::UTF8(), rp->enc(), text(held));
       }));
       Timed(benchmark::RegisterBenchmark(("BM_Iconv_" + enc + "_iconv_c").c_str(), [=](benchmark::State& s) {
-        IconvSkipping(s, "UTF-8", rp->iconv, text(held));
+        Iconv(s, "UTF-8", rp->iconv, text(held), true);
       }));
       const std::string dec = std::string(r.name) + "ToUTF8_" + (held ? "Held" : "Undefined");
       Timed(benchmark::RegisterBenchmark(("BM_Iconv_" + dec + "_Tallowby").c_str(), [=](benchmark::State& s) {
         Tallowby(s, rp->enc(), Encodings::UTF8(), encoded(held));
       }));
       Timed(benchmark::RegisterBenchmark(("BM_Iconv_" + dec + "_iconv_c").c_str(), [=](benchmark::State& s) {
-        IconvSkipping(s, rp->iconv, "UTF-8", encoded(held));
+        Iconv(s, rp->iconv, "UTF-8", encoded(held), true);
       }));
     }
   }
