@@ -176,25 +176,34 @@ int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
   return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
-std::optional<OpenFolder> OpenFolder::Open(const std::string& path, Links links, std::string* why) {
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
-  OwnedFd fd(::open(path.c_str(), flags));
+std::optional<OpenFolder> OpenFolder::OpenAt(int dir, const char* path, int flags, int* err) {
+  OwnedFd fd(::openat(dir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
   struct stat st;
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-    FailErrno(why, errno);
+    *err = errno;
     return std::nullopt;
   }
   return OpenFolder(fd.release(), FileId::Of(st));
 }
 
-std::optional<OpenFolder> OpenFolder::OpenListed(const std::string& path, FileId expected, std::string* why) {
-  std::optional<OpenFolder> folder = Open(path, Links::Follow, why);
-  if (folder && !(folder->Id() == expected)) {
-    Fail(why, kFolderChanged);
-    return std::nullopt;
-  }
-  if (!folder && errno == ENOENT) Fail(why, kFolderChanged);
+std::optional<OpenFolder> OpenFolder::Open(const std::string& path, Links links, std::string* why) {
+  int err = 0;
+  std::optional<OpenFolder> folder = OpenAt(AT_FDCWD, path.c_str(), links == Links::Refuse ? O_NOFOLLOW : 0, &err);
+  if (!folder) FailErrno(why, err);
   return folder;
+}
+
+std::optional<OpenFolder> OpenFolder::OpenListed(const std::string& path, FileId expected, std::string* why) {
+  int err = 0;
+  std::optional<OpenFolder> folder = OpenAt(AT_FDCWD, path.c_str(), 0, &err);
+  if (folder && folder->Id() == expected) return folder;
+  // Gone, or something other than a folder in its place, is a change as much as another folder is.
+  if (folder || err == ENOENT || err == ENOTDIR) {
+    Fail(why, kFolderChanged);
+  } else {
+    FailErrno(why, err);
+  }
+  return std::nullopt;
 }
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
@@ -223,10 +232,8 @@ std::optional<OpenFolder> OpenFolder::Sub(const std::string& name, bool create, 
     return std::nullopt;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    OwnedFd fd(::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st;
-    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0) return OpenFolder(fd.release(), FileId::Of(st));
-    const int err = errno;
+    int err = 0;
+    if (std::optional<OpenFolder> sub = OpenAt(fd_, name.c_str(), O_NOFOLLOW, &err)) return sub;
     if (err == ENOENT && create && attempt == 0) {
       // Made here and opened at once; one made by someone else meanwhile is taken as it is.
       if (::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST) {

@@ -79,6 +79,8 @@ class OpenFolder {
 
  private:
   OpenFolder(int fd, FileId id) : fd_(fd), id_(id) {}
+  // The folder at path relative to dir; nullopt with the errno value in *err.
+  static std::optional<OpenFolder> OpenAt(int dir, const char* path, int flags, int* err);
   int fd_ = -1;
   FileId id_;
 };

@@ -41,6 +41,15 @@ TEST(OpenFolder, OpenListedTakesOnlyTheFolderThatWasListed) {
   ASSERT_EQ(::rmdir((t / "d").c_str()), 0);
   ASSERT_EQ(::symlink((t / "d-real").c_str(), (t / "d").c_str()), 0);
   EXPECT_TRUE(OpenFolder::OpenListed(t / "d", listed, &why));
+  // A file in its place, or nothing at all.
+  ASSERT_EQ(::unlink((t / "d").c_str()), 0);
+  t.Write("d", "a file");
+  why.clear();
+  EXPECT_FALSE(OpenFolder::OpenListed(t / "d", listed, &why));
+  EXPECT_EQ(why, OpenFolder::kFolderChanged);
+  why.clear();
+  EXPECT_FALSE(OpenFolder::OpenListed(t / "gone", listed, &why));
+  EXPECT_EQ(why, OpenFolder::kFolderChanged);
 }
 
 TEST(OpenFolder, StepsStayInTheFolderAsOpened) {
