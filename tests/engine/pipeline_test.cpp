@@ -322,16 +322,20 @@ TEST_F(Pipeline, MissingPlatformConverterNamesBothEntries) {
   }
 }
 
-TEST_F(Pipeline, ReplacementsCountOnlyTheLastConversion) {
-  BetterConverter c(E("UTF-8"), E("latin1"));
+// A conversion of a character the target lacks, then of "ok": the count is the last conversion's.
+void ExpectTheCountOfTheLastConversion(const BetterConverter& c, const char* lacking) {
   BetterConvResult result;
-  result.Data = String("\xE2\x9C\x93");
+  result.Data = String(lacking);
   c.Convert(result);
   EXPECT_EQ(result.Replacements, 1);
   result.Data = String("ok");
   c.Convert(result);
   EXPECT_EQ(result.Replacements, 0);
   EXPECT_EQ(result.Data.Bytes(), "ok");
+}
+
+TEST_F(Pipeline, ReplacementsCountOnlyTheLastConversion) {
+  ExpectTheCountOfTheLastConversion(BetterConverter(E("UTF-8"), E("latin1")), "\xE2\x9C\x93");
 }
 
 TEST_F(Pipeline, ResultTagsFollowTheTarget) {
@@ -422,15 +426,7 @@ TEST_F(Pipeline, CustomTargetsCountWhatTheyCouldNotWrite) {
     EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(c.expected)) << c.label;
     EXPECT_EQ(result.Replacements, c.replacements) << c.label;
   }
-  // The count is the last conversion's.
-  BetterConverter conv(E("UTF-8"), letters);
-  BetterConvResult result;
-  result.Data = String("\xC3\xA9");
-  conv.Convert(result);
-  EXPECT_EQ(result.Replacements, 1);
-  result.Data = String("ok");
-  conv.Convert(result);
-  EXPECT_EQ(result.Replacements, 0);
+  ExpectTheCountOfTheLastConversion(BetterConverter(E("UTF-8"), letters), "\xC3\xA9");
 }
 
 TEST_F(Pipeline, AutomaticSourceSettlesOnTheTextsForm) {
