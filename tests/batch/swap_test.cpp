@@ -141,6 +141,18 @@ TEST_P(FileSwapped, AnotherFileOfTheSameNameIsNotTheListedOne) {
   EXPECT_EQ(Logged(), std::vector<std::string>{"Can't read file: " + x + "\nIt was moved or replaced after it was listed."});
 }
 
+TEST_P(FileSwapped, AddingItAgainListsTheFileAsItIsNow) {
+  Put("tree/d/x.new", kOriginal);
+  ASSERT_EQ(::rename((tmp / "tree/d/x.new").c_str(), x.c_str()), 0);
+  // Once by itself, once with its folder: the row stays one, and the run takes the new file.
+  Add(x, true);
+  Add(tmp / "tree", true, true);
+  ASSERT_EQ(files.Count(), 1);
+  RunOnce(GetParam().run);
+  EXPECT_EQ(Logged(), std::vector<std::string>{});
+  EXPECT_EQ(TempFolder::Read(x), GetParam().run == Run::MoveOriginals ? "caf\xC3\xA9\n" : kOriginal);
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, FileSwapped, ::testing::ValuesIn(kReading), [](const auto& info) { return std::string(info.param.name); });
 
 // A file converted in move mode stays listed as the file that now holds its name, so the next run

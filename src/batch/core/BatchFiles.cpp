@@ -64,6 +64,7 @@ void BatchFiles::RemoveRows(std::vector<int64_t> indices) {
       if (kept != i) {
         Files[kept] = std::move(Files[i]);
         ids_[kept] = ids_[i];
+        Dict[Files[kept].Path()] = kept;
       }
       ++kept;
     }
@@ -280,9 +281,13 @@ void BatchFiles::WalkFolder(const FolderItem& folder, const OpenFolder& opened, 
 }
 
 void BatchFiles::Append(FolderItem f, ListedId id) {
-  if (Dict.count(f.Path()) != 0) return;
+  // A file listed already is taken as it is now: adding it again is how a replaced file is listed anew.
+  if (auto row = Dict.find(f.Path()); row != Dict.end()) {
+    ids_[row->second] = id;
+    return;
+  }
   if (!Files.empty() && (Files.size() - 1) % 9 == 1 && OnNinthFile) OnNinthFile();
-  Dict.insert(f.Path());
+  Dict.emplace(f.Path(), Files.size());
   Files.push_back(std::move(f));
   ids_.push_back(id);
 }

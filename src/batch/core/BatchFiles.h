@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/core/BatchPlace.h"
@@ -135,7 +135,8 @@ class BatchFiles {
 
   std::vector<FolderItem> Files;
   std::vector<ListedId> ids_;
-  std::unordered_set<std::string> Dict;
+  // The row of each listed path.
+  std::unordered_map<std::string, size_t> Dict;
   // Types folded for comparison: ASCII letters lowered when the entry is ASCII.
   std::vector<std::string> foldedTypes_;
   std::vector<bool> asciiTypes_;
