@@ -1,18 +1,14 @@
 #include "helpers/WenlosHandyStuff.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
-#include <random>
 #include <vector>
 
 #include "platform/OpenFolder.h"

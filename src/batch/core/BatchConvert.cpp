@@ -45,31 +45,35 @@ std::string CutUnits(std::string_view bytes, int unit, bool bigEndian) {
 
 // ---- Preview ----
 
-std::optional<int64_t> BatchFiles::PreviewIndex(int64_t selected) const {
-  // A file holds data when its first byte can be read, from the folder and file that were listed.
-  auto holdsData = [this](int64_t i) {
-    std::optional<ListedFile> first = ReadListed(i, 1, false);
-    return first && !first->r.Data.IsEmpty();
+std::optional<BatchFiles::ListedFile> BatchFiles::PreviewRead(int64_t selected, int64_t count, int64_t& row) const {
+  // A file holds data when something of it can be read, from the folder and file that were listed.
+  auto holdsData = [&](int64_t i) {
+    std::optional<ListedFile> file = ReadListed(i, count, false);
+    if (!file || file->r.Data.IsEmpty()) return std::optional<ListedFile>();
+    row = i;
+    return file;
   };
-  if (selected >= 0 && selected < Count() && holdsData(selected)) return selected;
+  if (selected >= 0 && selected < Count()) {
+    if (std::optional<ListedFile> file = holdsData(selected)) return file;
+  }
   for (int64_t i = 0; i < Count(); ++i) {
-    if (holdsData(i)) return i;
+    if (std::optional<ListedFile> file = holdsData(i)) return file;
   }
   return std::nullopt;
 }
 
 std::optional<FolderItem> BatchFiles::PreviewFile(int64_t selected) const {
-  std::optional<int64_t> index = PreviewIndex(selected);
-  if (!index) return std::nullopt;
-  return File(*index);
+  int64_t row = -1;
+  if (!PreviewRead(selected, 1, row)) return std::nullopt;
+  return File(row);
 }
 
 String BatchFiles::PreviewFileData(int64_t selected, bool& truncated, String& name) const {
   truncated = false;
   name = Utf8("");
-  std::optional<int64_t> index = PreviewIndex(selected);
-  std::optional<ListedFile> file = index ? ReadListed(*index, kPreviewBytes, false) : std::nullopt;
-  if (!file || file->r.Data.IsEmpty()) return Utf8("");
+  int64_t row = -1;
+  std::optional<ListedFile> file = PreviewRead(selected, kPreviewBytes, row);
+  if (!file) return Utf8("");
   String text = std::move(file->r.Data);
   truncated = file->st.st_size > kPreviewBytes;
   if (truncated) {
@@ -82,7 +86,7 @@ String BatchFiles::PreviewFileData(int64_t selected, bool& truncated, String& na
       text = RemoveLastLine(text);
     }
   }
-  name = File(*index).Name();
+  name = File(row).Name();
   return text;
 }
 

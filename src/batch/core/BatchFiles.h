@@ -129,7 +129,9 @@ class BatchFiles {
     FileId folder, file;
   };
   static ListedId Identify(const FolderItem& f);
-  std::optional<int64_t> PreviewIndex(int64_t selected) const;
+  // The first count bytes of the file that gives the preview, as PreviewFile chooses it; row receives
+  // its row.
+  std::optional<ListedFile> PreviewRead(int64_t selected, int64_t count, int64_t& row) const;
   void WalkFolder(const FolderItem& folder, const OpenFolder& opened, int32_t depth, bool sub);
   void Append(FolderItem f, ListedId id);
 
