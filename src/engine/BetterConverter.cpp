@@ -1,5 +1,6 @@
 #include "engine/BetterConverter.h"
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,11 +82,31 @@ void BetterConverter::Convert(BetterConvResult& result) const {
   // A caller error, raised like any other runtime fault so the batch run reports it and goes on.
   if (!pFrom || !pTo) throw std::invalid_argument("BetterConverter.Convert needs a source and a target encoding");
   result.Replacements = 0;
-  PreProcess(result);
-  bool marked = ConvertSub(result);
-  // A failed text stays empty: a mark alone would be data a caller could write.
-  if (!marked && !result.HasError()) PostProcess(result);
+  // A text too large for memory is that text's failure, told as any other: the buffers it got so far are
+  // gone with the unwinding, so the message itself still has room.
+  const bool outOfMemory = RanOutOfMemory([&] {
+    PreProcess(result);
+    bool marked = ConvertSub(result);
+    // A failed text stays empty: a mark alone would be data a caller could write.
+    if (!marked && !result.HasError()) PostProcess(result);
+  });
+  if (outOfMemory) result.SetErr(String::FromUTF8(kNoMemory));
   result.Encodingg = pTo;
+}
+
+bool BetterConverter::RanOutOfMemory(const std::function<void()>& work) {
+  try {
+    work();
+    return false;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const std::length_error&) {
+    return true;
+  }
+}
+
+bool BetterConverter::LackedMemory(const BetterConvResult& result) {
+  return result.HasError() && result.ErrMsg.View() == std::string_view(kNoMemory);
 }
 
 void BetterConverter::PreProcess(BetterConvResult& result) const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/BetterConvResult.h"
 #include "engine/BetterEncoding.h"
@@ -19,8 +20,16 @@ class BetterConverter {
   explicit BetterConverter(BetterEncodingPtr from = nullptr, BetterEncodingPtr to = nullptr);
 
   // Runs the pipeline on result.Data in place. pFrom and pTo must be set (CanConvert() true). After a
-  // failure (HasError) Data is empty.
+  // failure (HasError) Data is empty; a text too large for memory fails with kNoMemory.
   void Convert(BetterConvResult& result) const;
+
+  // What a text says that does not fit in memory for its conversion, wherever it came from.
+  static constexpr const char* kNoMemory = "There is not enough memory to convert it.";
+  // Runs work; true when it ran out of memory (std::bad_alloc, or std::length_error for a size no buffer
+  // can take), which is then taken as an answer. Any other failure passes on.
+  static bool RanOutOfMemory(const std::function<void()>& work);
+  // The result failed for want of memory.
+  static bool LackedMemory(const BetterConvResult& result);
 
   // Both entries are set and both can be converted.
   bool CanConvert() const;

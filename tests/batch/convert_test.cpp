@@ -8,6 +8,7 @@
 
 #include "batch/core/BatchPlace.h"
 #include "batch/support/BatchSupport.h"
+#include "platform/support/AddressLimit.h"
 #include "engine/TextEncodeByScript.h"
 #include "engine/support/scripts.h"
 
@@ -176,6 +177,10 @@ TEST(NumberedName, GoesBeforeTheExtensionAndFitsInAName) {
       {n250.substr(0, 248) + "\xC3\xA9.txt", 2, n250.substr(0, 248) + " 2.txt"},
       {n250.substr(0, 249) + "\xC3\xA9.txt", 2, n250.substr(0, 249) + " 2.txt"},
       {n250.substr(0, 248) + "\xE2\x82\xAC.txt", 2, n250.substr(0, 248) + " 2.txt"},
+      // No character starts anywhere near the cut (not UTF-8): cut at the byte rather than to nothing.
+      {std::string(251, '\x80') + ".txt", 2, std::string(249, '\x80') + " 2.txt"},
+      {"\xC3\xA9" + std::string(250, '\x80') + ".txt", 2, "\xC3\xA9" + std::string(247, '\x80') + " 2.txt"},
+      {n250.substr(0, 246) + "\xE2\x82\x80\x80\x80.txt", 2, n250.substr(0, 246) + " 2.txt"},
       // An extension too long to keep beside a number is shortened with the rest.
       {"a." + std::string(252, 'x'), 2, "a." + std::string(251, 'x') + " 2"},
   };
@@ -360,6 +365,45 @@ TEST_F(Convert, WindowsLatin1ToUTF8) {
   EXPECT_EQ(TempFolder::Read(tmp / "Tallowby_UTF-8/a.txt"), "caf\xC3\xA9 \xE2\x82\xAC\n");
   EXPECT_TRUE(Logged().empty());
 }
+
+// A file too large for memory is that file's failure: logged with its path and why, nothing written or moved
+// for it, and the files after it still converted. The run goes in a child that can grow only a little more
+// than reading the file takes, so converting it (to UTF-8, up to three bytes a byte) cannot fit.
+class TooLargeForMemory : public BatchFixture, public ::testing::TestWithParam<bool> {};
+
+TEST_P(TooLargeForMemory, IsThatFilesFailureAndTheRunGoesOn) {
+  if (!kAddressLimitWorks) GTEST_SKIP() << "the address sanitizer takes no address-space limit";
+  constexpr size_t kLarge = size_t{32} << 20;
+  std::string pattern = "caf\xE9 \x80 na\xEFve\n";
+  std::string bytes;
+  bytes.reserve(kLarge);
+  while (bytes.size() < kLarge) bytes += pattern;
+  const std::string large = Put("large.txt", bytes);
+  const std::string small = Put("small.txt", "caf\xE9\n");
+  ListAll({large, small});
+  files.MoveOriginals = GetParam();
+  auto c = MakeConverter("Windows Latin1", "UTF-8");
+  const ChildRun run = RunUnderAddressLimit(2 * bytes.size(), [&] {
+    files.ConvertAll(*c, Step());
+    std::string out = std::to_string(steps);
+    for (const std::string& line : Logged()) out += '\0' + line;
+    return out;
+  });
+  ASSERT_TRUE(run.exited) << "the child died of signal " << run.signal;
+  ASSERT_NE(run.code, kNoLimit) << "no address-space limit could be set";
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::string logged = "Can't convert file: " + large + "\nThere is not enough memory to convert it.";
+  EXPECT_EQ(run.out, "2" + std::string(1, '\0') + logged);
+  EXPECT_TRUE(TempFolder::Read(large) == bytes) << "the large original changed";
+  const std::string folder = GetParam() ? "Tallowby_Originals" : "Tallowby_UTF-8";
+  EXPECT_FALSE(TempFolder::Exists(tmp / (folder + "/large.txt")));
+  EXPECT_EQ(TempFolder::Read(GetParam() ? small : tmp / (folder + "/small.txt")), "caf\xC3\xA9\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TooLargeForMemory, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "MoveOriginals" : "SideFolder");
+                         });
 
 // Same form on both sides: text that is not in the source's form fails as it would on its way to any other
 // form; nothing is written or moved for it, and the valid file beside it is converted.

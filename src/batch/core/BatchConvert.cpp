@@ -41,6 +41,10 @@ std::string CutUnits(std::string_view bytes, int unit, bool bigEndian) {
   return std::string(bytes.substr(0, keep * unit));
 }
 
+void LogCantConvert(const FolderItem& f, const String& why) {
+  TallowbyStuff::LogErrWin(Utf8("Can't convert file: " + WenlosHandyStuff::UnixPath(f, 0) + Eol() + why.ToUTF8()));
+}
+
 }  // namespace
 
 // ---- Preview ----
@@ -140,28 +144,35 @@ BatchPlace::Outcome BatchFiles::SaveToNewPlace(const ListedFile& file, const Str
 
 void BatchFiles::ConvertAll(const BetterConverter& converter, const std::function<void()>& next) {
   const String dirName = MakeDirName(*converter.pTo);
+  // One row: false when the run must end (an original that could not be moved).
+  auto convertRow = [&](int64_t i) {
+    std::optional<ListedFile> file = ReadListed(i, -1, true);
+    if (!file || file->r.Data.IsEmpty()) return true;
+    BetterConvResult& r = file->r;
+    converter.Convert(r);
+    if (r.HasError()) {
+      LogCantConvert(*r.File(), r.ErrMsg);
+      return true;
+    }
+    FileId written;
+    BatchPlace::Outcome placed = SaveToNewPlace(*file, r.Data, dirName, MoveOriginals, &written);
+    if (placed == BatchPlace::Outcome::Aborted) return false;
+    // The original's name now holds the new file; a later run converts that one.
+    if (written.Known()) ids_[static_cast<size_t>(i)].file = written;
+    if (placed == BatchPlace::Outcome::Written && r.Replacements > 0) {
+      TallowbyStuff::LogErrWin(Utf8("Converted with replacements: " + WenlosHandyStuff::UnixPath(*r.File(), 0) +
+                                    Eol() + std::to_string(r.Replacements) +
+                                    " characters could not be converted and were replaced."));
+    }
+    return true;
+  };
   const int64_t count = Count();
   for (int64_t i = 0; i < count; ++i) {
-    std::optional<ListedFile> file = ReadListed(i, -1, true);
-    if (file && !file->r.Data.IsEmpty()) {
-      BetterConvResult& r = file->r;
-      converter.Convert(r);
-      const std::string path = WenlosHandyStuff::UnixPath(*r.File(), 0);
-      if (r.HasError()) {
-        TallowbyStuff::LogErrWin(Utf8("Can't convert file: " + path + Eol() + r.ErrMsg.ToUTF8()));
-      } else {
-        FileId written;
-        BatchPlace::Outcome placed = SaveToNewPlace(*file, r.Data, dirName, MoveOriginals, &written);
-        if (placed == BatchPlace::Outcome::Aborted) return;
-        // The original's name now holds the new file; a later run converts that one.
-        if (written.Known()) ids_[static_cast<size_t>(i)].file = written;
-        if (placed == BatchPlace::Outcome::Written && r.Replacements > 0) {
-          TallowbyStuff::LogErrWin(Utf8("Converted with replacements: " + path + Eol() +
-                                        std::to_string(r.Replacements) +
-                                        " characters could not be converted and were replaced."));
-        }
-      }
-    }
+    bool aborted = false;
+    // A file too large for memory, to read, convert or write, is that file's failure; the run goes on.
+    if (BetterConverter::RanOutOfMemory([&] { aborted = !convertRow(i); }))
+      LogCantConvert(File(i), String::FromUTF8(BetterConverter::kNoMemory));
+    if (aborted) return;
     if (next) next();
   }
 }
