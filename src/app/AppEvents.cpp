@@ -5,6 +5,7 @@
 #include "app/core/ClipConvert.h"
 
 #include "batch/WinFiles.h"
+#include "engine/BetterConverter.h"
 #include "helpers/WenlosHandyStuff.h"
 #include "helpers/WindowList.h"
 #include "helpers/WenlosHandyStuffQt.h"
@@ -113,10 +114,18 @@ bool App::notify(QObject* receiver, QEvent* event) {
 }
 
 void App::ConvertClip() {
-  const ClipConvert::Result r =
-      ClipConvert::Run(WenlosHandyStuff::Clipboard(), [](BetterEncodingPtr enc, const String& text) {
-        return WinSettings::Shared()->GetConverter(std::move(enc), text, false, String());
-      });
+  ClipConvert::Result r;
+  // A clipboard text too large for memory, to read in or to hand back, is told as the conversion's own.
+  const bool outOfMemory = BetterConverter::RanOutOfMemory([&] {
+    r = ClipConvert::Run(WenlosHandyStuff::Clipboard(), [](BetterEncodingPtr enc, const String& text) {
+      return WinSettings::Shared()->GetConverter(std::move(enc), text, false, String());
+    });
+    if (r.outcome == ClipConvert::Outcome::Converted) WenlosHandyStuff::ClipBoard(r.text);
+  });
+  if (outOfMemory) {
+    WenlosHandyStuff::BeepBox(Quibbet(BetterConverter::kNoMemory));
+    return;
+  }
   switch (r.outcome) {
     case ClipConvert::Outcome::Empty:
       WenlosHandyStuff::BeepBox(Quibbet("The clipboard is empty!"));
@@ -124,9 +133,7 @@ void App::ConvertClip() {
     case ClipConvert::Outcome::Failed:
       WenlosHandyStuff::BeepBox(QuibbetFromString(r.message));
       break;
-    case ClipConvert::Outcome::Converted:
-      WenlosHandyStuff::ClipBoard(r.text);  // Run has made sure the clipboard can take it
-      break;
+    case ClipConvert::Outcome::Converted:  // on the clipboard already: Run made sure it can take it
     case ClipConvert::Outcome::Cancelled:
       break;
   }

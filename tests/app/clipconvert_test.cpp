@@ -7,6 +7,8 @@
 #include "engine/XMLEntitiesConverter.h"
 #include "quibbet/Quibbet.h"
 
+#include "../platform/support/AddressLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -75,6 +77,44 @@ TEST_F(ClipConvertTest, AFailureGivesTheMessageOnly) {
   EXPECT_FALSE(r.message.IsEmpty());
   EXPECT_TRUE(r.text.IsEmpty());
 }
+
+// A text too large for memory fails with the reason and gives nothing back, and the next one converts. It runs
+// in a child whose address space can grow by only a part of the text: with a little room the copy that the
+// conversion works on does not fit, with more the conversion's own output does not.
+struct MemoryCase {
+  const char* name;
+  double room;  // in texts' lengths
+};
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class ClipConvertMemory : public ClipConvertTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(ClipConvertMemory, ATextTooLargeForMemoryIsAFailureWithTheReason) {
+  if (!kAddressLimitWorks) GTEST_SKIP() << "the address sanitizer takes no address-space limit";
+  std::string bytes;
+  for (size_t i = 0; i < (size_t{16} << 20); ++i) bytes += "\xC3\xA9";
+  const String text(std::move(bytes), Encodings::UTF8());
+  const BetterEncodingPtr utf16 = BetterEncodingStuff::Get(16, true);
+  auto toUTF16 = [&](BetterEncodingPtr enc, const String&) { return Converter(enc, utf16); };
+  const ChildRun run = RunUnderAddressLimit(static_cast<uint64_t>(GetParam().room * text.LenB()), [&] {
+    const ClipConvert::Result large = ClipConvert::Run(text, toUTF16);
+    const ClipConvert::Result small = ClipConvert::Run(String("caf\xC3\xA9"), toUTF16);
+    return std::to_string(static_cast<int>(large.outcome)) + "|" + large.message.ToUTF8() + "|" +
+           std::to_string(large.text.LenB()) + "|" + std::to_string(static_cast<int>(small.outcome)) + "|" +
+           small.text.ToUTF8();
+  });
+  ASSERT_TRUE(run.exited) << "the child died of signal " << run.signal;
+  ASSERT_NE(run.code, kNoLimit) << "no address-space limit could be set";
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, std::to_string(static_cast<int>(ClipConvert::Outcome::Failed)) +
+                         "|There is not enough memory to convert it.|0|" +
+                         std::to_string(static_cast<int>(ClipConvert::Outcome::Converted)) + "|caf\xC3\xA9");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, ClipConvertMemory,
+                         ::testing::Values(MemoryCase{"no_room_for_the_copy", 0.5},
+                                           MemoryCase{"no_room_for_the_result", 1.5}),
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
 
 // The clipboard holds text, so a result goes back only when its bytes read as the text they are: a custom
 // encoding's bytes that are not UTF-8 (here the euro sign as byte 0x80) would arrive as U+FFFD.

@@ -7,11 +7,15 @@
 
 namespace ClipConvert {
 
-Result Run(const String& clipboard, const AskConverter& ask) {
+namespace {
+
+Result RunInMemory(const String& clipboard, const AskConverter& ask) {
   Result r;
   // Read once: the preview, the analysed text and the converted input are the same bytes.
-  const String text = clipboard.Encoding() == Encodings::UTF8() ? clipboard
-                                                                 : String::FromUTF8(clipboard.ToUTF8());
+  // Text already in UTF-8 is not copied: a long one may fill much of the memory there is.
+  String converted;
+  if (clipboard.Encoding() != Encodings::UTF8()) converted = String::FromUTF8(clipboard.ToUTF8());
+  const String& text = clipboard.Encoding() == Encodings::UTF8() ? clipboard : converted;
   if (text.IsEmpty()) return r;
   const std::shared_ptr<BetterConverter> converter = ask(BetterEncodingStuff::Get(text.Encoding()), text);
   if (converter == nullptr) {
@@ -39,6 +43,19 @@ Result Run(const String& clipboard, const AskConverter& ask) {
   }
   r.outcome = Outcome::Converted;
   r.text = result.Data;
+  return r;
+}
+
+}  // namespace
+
+Result Run(const String& clipboard, const AskConverter& ask) {
+  Result r;
+  // A text too large for memory is told as a failure; the clipboard keeps what it holds.
+  if (BetterConverter::RanOutOfMemory([&] { r = RunInMemory(clipboard, ask); })) {
+    r = Result();
+    r.outcome = Outcome::Failed;
+    r.message = String::FromUTF8(BetterConverter::kNoMemory);
+  }
   return r;
 }
 
