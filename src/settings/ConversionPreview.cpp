@@ -167,6 +167,8 @@ bool Make(const BetterConverter& settings, const String& preview, bool partial, 
   if (roundTrip) {
     BetterConverter back(settings.pTo, BetterEncodingStuff::UTF8());
     back.Convert(data);
+    // Out of memory on the way back leaves nothing to show: the preview fails as the conversion would.
+    if (BetterConverter::LackedMemory(data)) return false;
     data.ForceEncoding();
     // A conversion between Unicode forms checks or makes valid UTF-8; blanks and the marker keep it so.
     checked.valid = settings.pTo->IsUTF() && !data.HasError();

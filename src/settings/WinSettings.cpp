@@ -654,17 +654,31 @@ void WinSettings::UpdateSelection() {
   AnalyseLines(Preview);
   stCharCount->clear();
   ConversionPreview::KnownUTF8 known;
-  if (!ConversionPreview::Make(*Result, Preview, PreviewWasPartial, ckRoundTrip->isChecked(), *RemoveLowBytes,
-                               *data, &known)) {
-    stLines->clear();
-    efView->setPlainText(QStringLiteral("<") + ToQString(data->ErrMsg) + QStringLiteral(">") +
-                         ToQString(EndOfLine) + QStringLiteral("<Error in conversion>"));
-    pbOK->setEnabled(false);
-    CurrentReporter().Beep();
+  bool made = false;
+  // A preview too large for memory, to convert or to show, fails as a conversion does.
+  if (BetterConverter::RanOutOfMemory([&] {
+        made = ConversionPreview::Make(*Result, Preview, PreviewWasPartial, ckRoundTrip->isChecked(),
+                                       *RemoveLowBytes, *data, &known);
+        if (made) ShowInPane(data->Data, &count, known);
+      })) {
+    StopFillingPane();
+    data->SetErr(String::FromUTF8(BetterConverter::kNoMemory));
+    made = false;
+  }
+  if (!made) {
+    ShowPreviewError();
     return;
   }
-  ShowInPane(data->Data, &count, known);
   stCharCount->setText(QStringLiteral(": ") + QString::number(count) + QStringLiteral(" chars"));
+}
+
+void WinSettings::ShowPreviewError() {
+  stLines->clear();
+  stCharCount->clear();
+  efView->setPlainText(QStringLiteral("<") + ToQString(data->ErrMsg) + QStringLiteral(">") + ToQString(EndOfLine) +
+                       QStringLiteral("<Error in conversion>"));
+  pbOK->setEnabled(false);
+  CurrentReporter().Beep();
 }
 
 void WinSettings::ShowInPane(String& text, int64_t* count, const ConversionPreview::KnownUTF8& known) {
@@ -709,11 +723,21 @@ void WinSettings::FillPane() {
     paneTimer_->stop();
     return;
   }
-  const size_t end = PieceEnd(kPiece);
-  QTextCursor at(efView->document());
-  at.movePosition(QTextCursor::End);
-  at.insertText(PaneText(ToQString(paneText_.substr(paneDone_, end - paneDone_)), nullptr, true, &paneLine_));
-  paneDone_ = end;
+  // The rest of a long preview that no longer fits in memory fails the preview as its conversion would.
+  if (BetterConverter::RanOutOfMemory([&] {
+        const size_t end = PieceEnd(kPiece);
+        QTextCursor at(efView->document());
+        at.movePosition(QTextCursor::End);
+        at.insertText(PaneText(ToQString(paneText_.substr(paneDone_, end - paneDone_)), nullptr, true, &paneLine_));
+        paneDone_ = end;
+      })) {
+    StopFillingPane();
+    if (data) {
+      data->SetErr(String::FromUTF8(BetterConverter::kNoMemory));
+      ShowPreviewError();
+    }
+    return;
+  }
   if (paneDone_ >= paneText_.size() && (!paneReading_ || paneReader_.Complete())) StopFillingPane();
 }
 

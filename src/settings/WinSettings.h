@@ -138,6 +138,8 @@ class WinSettings : public SpecialWindow {
   // *count, when asked for, gets its number of characters. known: what the preview knows of the text.
   void ShowInPane(String& text, int64_t* count, const ConversionPreview::KnownUTF8& known = {});
   void FillPane();
+  // The pane tells that the preview failed, with the reason in data; OK is disabled.
+  void ShowPreviewError();
   void StopFillingPane();
   // The pane's UTF-8 text from paneDone_ on to where a piece of about `want` bytes ends.
   size_t PieceEnd(size_t want);

@@ -3,6 +3,8 @@
 
 #include "SettingsSupport.h"
 
+#include "../platform/support/AddressLimit.h"
+
 #include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
 #include "engine/TextEncodeByScript.h"
@@ -662,6 +664,40 @@ class SettingsTest : public QObject {
     QCOMPARE(s.count, QString());
     QCOMPARE(s.lines, QString());
     QVERIFY(beeps.beeps >= 1);
+  }
+
+  // A preview too large for memory to convert is told in the pane as a failed conversion is, and the window
+  // goes on: settings that fit preview again. The change runs in a child whose address space can grow by only
+  // half the text, too little for the text in UTF-16 but room enough to read it again once that failed.
+  void APreviewTooLargeForMemoryIsToldAndTheWindowGoesOn() {
+    if (!kAddressLimitWorks) QSKIP("the address sanitizer takes no address-space limit");
+    FreshWindow(app_);
+    std::string bytes;
+    while (bytes.size() < (size_t{48} << 20)) bytes += "\xC3\xA9t\xC3\xA9 ";
+    const String text(std::move(bytes), Encodings::UTF8());
+    ChildRun run;
+    Ask(BetterEncodingStuff::Get(ToString("UTF-8")), text, false, "", [&](WinSettings* w) {
+      w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-8"));
+      run = RunUnderAddressLimit(static_cast<uint64_t>(text.LenB() / 2), [&] {
+        BoxRecorder beeps;
+        auto shown = [&] {
+          return w->efView->toPlainText().left(80).toStdString() + "|" + (w->pbOK->isEnabled() ? "ok" : "no") +
+                 "|" + w->stCharCount->text().toStdString() + "|" + std::to_string(beeps.beeps);
+        };
+        w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-16"));
+        const std::string failed = shown();
+        w->cbTo->setCurrentIndex(RowOf(w->cbTo, "UTF-8"));
+        return failed + "\n" + shown();
+      });
+      return Click::Cancel;
+    });
+    QVERIFY2(run.exited, qPrintable(QString("the child died of signal %1").arg(run.signal)));
+    QVERIFY2(run.code != kNoLimit, "no address-space limit could be set");
+    QVERIFY2(run.code == 0, run.out.c_str());
+    const std::string count = ": " + std::to_string(text.LenB() / 6 * 4) + " chars";
+    const std::string start = QString::fromUtf8("\u00E9t\u00E9 ").repeated(20).toStdString();
+    QCOMPARE(run.out, "<There is not enough memory to convert it.>\n<Error in conversion>|no||1\n" + start + "|ok|" +
+                          count + "|1");
   }
 
   void SettingsThatCannotConvertShowTheRawPreview() {
