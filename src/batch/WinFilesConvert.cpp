@@ -23,7 +23,13 @@ void WinFiles::Convert() {
     String name;
     const String preview = files_.PreviewFileData(ListIndex(), truncated, name);
     if (preview.IsEmpty()) {
-      WenlosHandyStuff::BeepBox(Quibbet("Cannot do this operation, because none of the files have any data in them!"));
+      // Files that could not be read are told in the Feedback window as a run tells them; the box, which ends
+      // the bracket when nothing was logged, is for a list whose files were all read and are empty.
+      if (RunBusy([&] {
+            StartProgress(static_cast<int32_t>(files_.Count()));
+            files_.LogUnreadable([this] { NextProgress(); });
+          }))
+        EndProgress(String("Cannot do this operation, because none of the files have any data in them!"));
       return;
     }
     std::shared_ptr<BetterConverter> converter = WinSettings::Shared()->GetConverter(nullptr, preview, truncated, name);

@@ -62,6 +62,54 @@ TEST_F(Convert, NoFileWithDataGivesAnEmptyPreview) {
   EXPECT_TRUE(name.IsEmpty());
 }
 
+// With no file giving a preview, each listed file that could not be read is logged as a run logs it, and
+// one that was read and is empty is not: only a list of empty files is left for the box.
+struct NoPreviewCase {
+  const char* name;
+  std::function<void(BatchFixture&, const std::string& file)> change;
+  const char* why;  // after "Can't read file: " and the path; nullptr: gone; "": nothing logged
+};
+void PrintTo(const NoPreviewCase& c, std::ostream* os) { *os << c.name; }
+
+class NoPreview : public BatchFixture, public ::testing::TestWithParam<NoPreviewCase> {};
+
+TEST_P(NoPreview, TheFilesThatCouldNotBeReadAreLoggedAsARunLogsThem) {
+  const NoPreviewCase& c = GetParam();
+  const std::string file = Put("d/f.txt", "");
+  const std::string empty = Put("e.txt", "");
+  ListAll({file, empty});
+  c.change(*this, file);
+  bool truncated;
+  String name;
+  ASSERT_TRUE(files.PreviewFileData(-1, truncated, name).IsEmpty());
+  rec.Clear();
+  files.LogUnreadable(Step());
+  std::vector<std::string> expected;
+  if (c.why == nullptr) expected.push_back("Can't find the file \u201C" "f.txt\u201D. Perhaps it was moved?");
+  else if (*c.why != '\0') expected.push_back("Can't read file: " + file + "\n" + c.why);
+  EXPECT_EQ(Logged(), expected);
+  EXPECT_EQ(steps, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NoPreview,
+    ::testing::Values(
+        NoPreviewCase{"empty", [](BatchFixture&, const std::string&) {}, ""},
+        // An editor that saves by renaming a new file over the old one.
+        NoPreviewCase{"replaced_by_a_rename",
+                      [](BatchFixture& f, const std::string& file) {
+                        ASSERT_EQ(::rename(f.Put("d/f.new", "new text\n").c_str(), file.c_str()), 0);
+                      },
+                      "It was moved or replaced after it was listed."},
+        NoPreviewCase{"folder_swapped",
+                      [](BatchFixture& f, const std::string&) {
+                        ASSERT_EQ(::rename((f.tmp / "d").c_str(), (f.tmp / "old").c_str()), 0);
+                        f.Put("d/f.txt", "new text\n");
+                      },
+                      "Its folder was moved or replaced after it was listed."},
+        NoPreviewCase{"gone", [](BatchFixture&, const std::string& file) { ::unlink(file.c_str()); }, nullptr}),
+    [](const ::testing::TestParamInfo<NoPreviewCase>& info) { return std::string(info.param.name); });
+
 struct PreviewCase {
   const char* name;
   std::string bytes;

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -584,6 +585,31 @@ class BatchWindowTest : public QObject {
     QVERIFY(title.isEmpty());
     QCOMPARE(rec.boxes.size(), size_t{1});
     QCOMPARE(rec.boxes[0].text, QStringLiteral("Cannot do this operation, because none of the files have any data in them!"));
+    QVERIFY(!WinErrList::Shared()->isVisible());
+    QCoreApplication::processEvents();
+  }
+
+  // A list whose files all failed their read is no list of empty files: the Feedback window tells why, as a
+  // run does, and the box stays for files that are read and empty.
+  void FilesThatCouldNotBeReadAreToldNotCalledEmpty() {
+    TempFolder tmp;
+    const std::string a = Put(tmp, "a.txt", "old text\n");
+    WinFiles* w = Fresh();
+    w->StartGetFile(FolderItem(a), true);
+    // An editor that saves by renaming a new file over the old one.
+    QCOMPARE(::rename(Put(tmp, "a.new", "new text\n").c_str(), a.c_str()), 0);
+    BoxRecorder rec;
+    QString title;
+    AnswerSettings(nullptr, &title);
+    w->Convert();
+    QVERIFY(title.isEmpty());
+    QVERIFY(rec.boxes.empty());
+    QVERIFY(WinErrList::Shared()->isVisible());
+    QCOMPARE(PaneText(), QString::fromStdString("Can't read file: " + a + "\nIt was moved or replaced after it was listed."));
+    QCOMPARE(TempFolder::Read(a), std::string("new text\n"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
+    QVERIFY(!w->ProgressBar1->isVisible());
+    QVERIFY(w->ckAllSubFolders->isVisible());
     QCoreApplication::processEvents();
   }
 

@@ -94,6 +94,13 @@ String BatchFiles::PreviewFileData(int64_t selected, bool& truncated, String& na
   return text;
 }
 
+void BatchFiles::LogUnreadable(const std::function<void()>& next) const {
+  for (int64_t i = 0; i < Count(); ++i) {
+    ReadListed(i, 1, true);
+    if (next) next();
+  }
+}
+
 String BatchFiles::RemoveLastLine(const String& text) {
   const int64_t p = TallowbyStuff::LastLineOrWord(Quibbet(text.View()));
   if (p > 0) return String(text.Bytes().substr(0, static_cast<size_t>(p - 1)), text.Encoding());

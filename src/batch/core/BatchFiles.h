@@ -81,6 +81,8 @@ class BatchFiles {
   // Up to kPreviewBytes of PreviewFile, cut back before its last blank or line break when the file is
   // longer (never inside a UTF-16 or UTF-32 unit); empty when no file holds data.
   String PreviewFileData(int64_t selected, bool& truncated, String& name) const;
+  // For a list without a preview: logs each file gone or unreadable as a run does (next after each row).
+  void LogUnreadable(const std::function<void()>& next) const;
   // The text up to, not including, its last blank or line-break byte; unchanged when it has none.
   static String RemoveLastLine(const String& text);
 
