@@ -1,6 +1,7 @@
 #include "engine/TextEncodeByScript.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,33 @@ namespace {
 
 // U+FFFD REPLACEMENT CHARACTER.
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Flags of what is written: not read back as what it was written for; reading it may run on past it.
+constexpr uint8_t kLost = 1, kRunsOn = 2;
+// Flags of what is read: U+FFFD, the substitute marker.
+constexpr uint8_t kAsFFFD = 1, kAsMarker = 2;
+
+inline const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// The id of the table's key that is the whole of key.
+int32_t IdOf(const MSR& table, std::string_view key) {
+  int32_t id = -1;
+  table.Dictionary()->Trie().Longest(Bytes(key), Bytes(key) + key.size(), &id);
+  return id;
+}
+
+// The custom bytes as the table reads them, before the decomposition.
+std::string ReadAlone(const MSR& table, std::string_view custom) {
+  std::string back;
+  if (!table.ReplaceAll(custom, back)) back.assign(custom);
+  return back;
+}
+
+// Text read back stands for the decomposed text written when it is that text once decomposed, as
+// CustomToUTF8 hands it out.
+bool ReadsBackAs(std::string_view back, std::string_view written) {
+  return back == written || UnicodeStuff::NFDBytes(back) == written;
+}
 
 }  // namespace
 
@@ -34,6 +62,9 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
   for (int b = 128; b <= 255; ++b) FromUni->AddStr(std::string(1, static_cast<char>(b)), kReplacement);
 
   Quibbet marker;  // the substitute marker, set by a line whose Unicode side is U+FFFD
+  // What each key of ToUni is read as, by the entry that put it there last: kAsFFFD for a Unicode side,
+  // kAsMarker for a byte no line maps, 0 for a custom side.
+  std::map<std::string, uint8_t, std::less<>> readAs;
   const std::string_view all = text.View();
   size_t start = 0;
   for (;;) {
@@ -56,7 +87,9 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
       if (marker != nullptr) FromUni->AddStr(Lb.View(), marker.View());
       FromUni->AddStr(R.View(), Lb.View());
       ToUni->AddStr(R.View(), kReplacement);
+      readAs[std::string(R.View())] = kAsFFFD;
       ToUni->AddStr(Lb.View(), R.View());
+      readAs[std::string(Lb.View())] = 0;
     }
     if (lf == std::string_view::npos) break;
     start = lf + 1;
@@ -64,36 +97,76 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
   if (marker != nullptr)
     for (int b = 128; b <= 255; ++b) {
       const std::string byte(1, static_cast<char>(b));
-      if (!ToUni->Dictionary()->HasKey(byte)) ToUni->AddStr(byte, marker.View());
+      if (ToUni->Dictionary()->HasKey(byte)) continue;
+      ToUni->AddStr(byte, marker.View());
+      readAs[byte] = kAsMarker;
     }
+  if (marker != nullptr) marker_.assign(marker.View());
   ToUni->Dictionary()->Compress();
   FromUni->Dictionary()->Compress();
 
-  // A character is written as itself when its custom bytes read back as it, decomposed as CustomToUTF8
-  // hands it out. Decomposing can make a difference only where what is read back holds more than ASCII
-  // and the key is whole UTF-8; elsewhere the tables are not needed, nor built.
-  auto readsBackAs = [this](std::string_view custom, std::string_view utf8) {
-    std::string back;
-    if (!ToUni->ReplaceAll(custom, back)) back.assign(custom);
-    if (back == utf8) return true;
-    const bool ascii = std::all_of(back.begin(), back.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-    return !ascii && Quibbet(utf8).Verify() == 0 && UnicodeStuff::NFDBytes(back) == utf8;
-  };
-  for (const auto& [key, value] : FromUni->Dictionary()->Entries())
-    if (!readsBackAs(value.View(), key)) lost_.insert(&value);
+  read_.assign(static_cast<size_t>(ToUni->Count()), 0);
+  for (const auto& [key, as] : readAs)
+    if (!key.empty()) read_[static_cast<size_t>(IdOf(*ToUni, key))] = as;
+
+  // A key of FromUni is written as itself when its custom bytes, read alone, read back as it; so is a byte
+  // passed through as it is. Where reading may run on past the bytes written, what follows decides.
+  write_.assign(static_cast<size_t>(FromUni->Count()), 0);
+  for (const auto& [key, value] : FromUni->Dictionary()->Entries()) {
+    if (key.empty()) continue;
+    uint8_t& flags = write_[static_cast<size_t>(IdOf(*FromUni, key))];
+    if (!ReadsBackAs(ReadAlone(*ToUni, value.View()), key)) flags |= kLost;
+    if (RunsOn(value.View())) flags |= kRunsOn;
+  }
   for (int b = 0; b < 256; ++b) {
     const std::string byte(1, static_cast<char>(b));
-    lostAsIs_[static_cast<size_t>(b)] = !readsBackAs(byte, byte);
+    if (FromUni->Dictionary()->HasKey(byte)) continue;  // never passed through
+    uint8_t& flags = pass_[static_cast<size_t>(b)];
+    if (!ReadsBackAs(ReadAlone(*ToUni, byte), byte)) flags |= kLost;
+    if (RunsOn(byte)) flags |= kRunsOn;
+    passLooked_ = passLooked_ || flags;
   }
+}
+
+bool TextEncodeByScript::ReadingMayRunOn(std::string_view tail) const {
+  // The longer keys that begin with tail come right after it in byte order.
+  const auto& entries = ToUni->Dictionary()->Entries();
+  const auto next = entries.upper_bound(tail);
+  return next != entries.end() && next->first.size() > tail.size() && next->first.compare(0, tail.size(), tail) == 0;
+}
+
+bool TextEncodeByScript::RunsOn(std::string_view custom) const {
+  const quibbet_detail::KeyTrie& trie = ToUni->Dictionary()->Trie();
+  for (size_t p = 0; p < custom.size();) {
+    if (ReadingMayRunOn(custom.substr(p))) return true;
+    int32_t id = -1;
+    p += std::max<size_t>(1, trie.Longest(Bytes(custom) + p, Bytes(custom) + custom.size(), &id));
+  }
+  return false;
 }
 
 TextEncodeByScript::~TextEncodeByScript() = default;
 
 bool TextEncodeByScript::Valid() const { return ToUni && FromUni; }
 
-String TextEncodeByScript::CustomToUTF8(const String& s) const {
+String TextEncodeByScript::CustomToUTF8(const String& s, Unread* unread) const {
   std::string utf8;
-  const bool mapped = ToUni && ToUni->ReplaceAll(s.View(), utf8);
+  bool mapped = false;
+  if (ToUni && unread) {
+    const std::string_view in = s.View();
+    quibbet_detail::Sink out(utf8, in.size() + in.size() / 2);
+    size_t copied = 0;
+    mapped = ToUni->EachMatch(in, [&](size_t at, size_t length, std::string_view value, const Quibbet*, int32_t id) {
+      out.Put(in.substr(copied, at - copied));
+      out.Put(value);
+      if (const uint8_t as = read_[static_cast<size_t>(id)]) ++(as == kAsFFFD ? unread->asFFFD : unread->asMarker);
+      copied = at + length;
+    });
+    out.Put(in.substr(copied));
+    out.Finish();
+  } else if (ToUni) {
+    mapped = ToUni->ReplaceAll(s.View(), utf8);
+  }
   return String(UnicodeStuff::NFDBytes(mapped ? std::string_view(utf8) : s.View()), Encodings::UTF8());
 }
 
@@ -102,32 +175,87 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
   std::string decomposed = UnicodeStuff::NFDBytes(s.View(), &reordered);
   if (!FromUni) return String(std::move(decomposed));
   std::string custom;
-  custom.reserve(decomposed.size() + decomposed.size() / 8);
-  // The byte ranges of the decomposed text whose characters are not written as themselves.
-  std::vector<std::pair<size_t, size_t>> lost;
-  auto lose = [&lost](size_t first, size_t last) {
-    if (!lost.empty() && lost.back().second >= first)
-      lost.back().second = std::max(lost.back().second, last);
-    else
-      lost.emplace_back(first, last);
+  if (!replaced) {
+    if (!FromUni->ReplaceAll(decomposed, custom)) return String(std::move(decomposed));
+    return String(std::move(custom));
+  }
+  UnicodeStuff::DecomposedCount lost(s.View(), decomposed, reordered);
+  const std::string_view in = decomposed;
+  quibbet_detail::Sink out(custom, in.size() + in.size() / 8);
+  // Each piece written (a key's custom bytes, or a byte passed through as no key begins there) is judged
+  // alone, as reading back stands where writing does; where reading may run on past a piece, WriteAcross
+  // goes on until the two meet again.
+  size_t d = 0;  // where writing stands
+  auto passTo = [&](size_t last) {
+    while (d < last) {
+      size_t passed = last;
+      if (passLooked_)
+        for (passed = d; passed < last && !(pass_[static_cast<uint8_t>(in[passed])] & kRunsOn); ++passed)
+          if (pass_[static_cast<uint8_t>(in[passed])] & kLost) lost.Add(passed, passed + 1);
+      out.Put(in.substr(d, passed - d));
+      d = passed;
+      if (d < last) d = WriteAcross(in, d, out, lost);
+    }
   };
-  size_t copied = 0;
-  // The bytes at which no key begins go as they are.
-  auto passOn = [&](size_t last) {
-    if (replaced)
-      for (size_t i = copied; i < last; ++i)
-        if (lostAsIs_[static_cast<uint8_t>(decomposed[i])]) lose(i, i + 1);
-    custom.append(decomposed, copied, last - copied);
-  };
-  FromUni->EachMatch(decomposed, [&](size_t at, size_t length, std::string_view replacement, const Quibbet* stored) {
-    passOn(at);
-    custom.append(replacement);
-    if (replaced && lost_.count(stored)) lose(at, at + length);
-    copied = at + length;
+  FromUni->EachMatch(in, [&](size_t at, size_t length, std::string_view value, const Quibbet*, int32_t id) {
+    passTo(at);
+    if (at < d) return;  // written already, where reading ran on
+    const uint8_t flags = write_[static_cast<size_t>(id)];
+    if (flags & kRunsOn) {
+      d = WriteAcross(in, d, out, lost);
+      return;
+    }
+    if (flags & kLost) lost.Add(at, at + length);
+    out.Put(value);
+    d = at + length;
   });
-  passOn(decomposed.size());
-  if (replaced) *replaced += UnicodeStuff::CountDecomposedInto(s.View(), decomposed, reordered, lost);
+  passTo(in.size());
+  out.Finish();
+  *replaced += lost.Total();
   return String(std::move(custom));
+}
+
+size_t TextEncodeByScript::WriteAcross(std::string_view decomposed, size_t d, quibbet_detail::Sink& out,
+                                       UnicodeStuff::DecomposedCount& lost) const {
+  const quibbet_detail::KeyTrie& writing = FromUni->Dictionary()->Trie();
+  const quibbet_detail::KeyTrie& reading = ToUni->Dictionary()->Trie();
+  const uint8_t* const end = Bytes(decomposed) + decomposed.size();
+  // Where each piece written since the stretch began ends, in decomposed and in what is written.
+  struct Piece {
+    size_t d, c;
+  };
+  std::vector<Piece> pieces;
+  auto writeOne = [&] {
+    int32_t id = -1;
+    const size_t length = writing.Empty() ? 0 : writing.Longest(Bytes(decomposed) + d, end, &id);
+    out.Put(length ? FromUni->Dictionary()->ValueOfId(id).View() : decomposed.substr(d, 1));
+    d += std::max<size_t>(length, 1);
+    pieces.push_back({d, out.Written().size()});
+  };
+  size_t stretch = d;                // where the stretch being read began in decomposed
+  size_t r = out.Written().size();  // where reading stands in what is written
+  std::string back;
+  size_t next = 0;  // the first piece whose end reading has not passed
+  writeOne();
+  for (;;) {
+    // Enough is written for the longest key at r to be known.
+    while (d < decomposed.size() && ReadingMayRunOn(out.Written().substr(r))) writeOne();
+    const std::string_view custom = out.Written();
+    int32_t id = -1;
+    const size_t length = reading.Empty() ? 0 : reading.Longest(Bytes(custom) + r, Bytes(custom) + custom.size(), &id);
+    back.append(length ? ToUni->Dictionary()->ValueOfId(id).View() : custom.substr(r, 1));
+    r += std::max<size_t>(length, 1);
+    while (pieces[next].c < r) ++next;
+    if (pieces[next].c > r) continue;
+    // Writing and reading meet at r: the stretch is judged whole, and each piece written as nothing
+    // right there on its own.
+    for (std::string_view read = back; next < pieces.size() && pieces[next].c == r; ++next, read = {}) {
+      if (!ReadsBackAs(read, decomposed.substr(stretch, pieces[next].d - stretch))) lost.Add(stretch, pieces[next].d);
+      stretch = pieces[next].d;
+    }
+    back.clear();
+    if (next == pieces.size()) return d;
+  }
 }
 
 BetterEncoding::BetterEncoding(std::shared_ptr<TextEncodeByScript> script) : CustomEnc(std::move(script)) {

@@ -6,11 +6,17 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/String.h"
 #include "quibbet/MSR.h"
 #include "quibbet/Quibbet.h"
+
+namespace UnicodeStuff {
+class DecomposedCount;
+}
 
 class TextEncodeByScript {
  public:
@@ -20,14 +26,27 @@ class TextEncodeByScript {
   TextEncodeByScript(const TextEncodeByScript&) = delete;
   TextEncodeByScript& operator=(const TextEncodeByScript&) = delete;
 
+  // What CustomToUTF8 read custom bytes as where no line gives them that meaning, as a legacy source reads
+  // a byte its set does not define: sequences read as U+FFFD (the bytes of some line's Unicode side that
+  // no line has as its custom side) and bytes read as the substitute marker.
+  struct Unread {
+    int64_t asFFFD = 0;
+    int64_t asMarker = 0;
+  };
+
   // Both tables were built.
   virtual bool Valid() const;
-  // Custom bytes to UTF-8 (decomposed); the result is tagged UTF-8.
-  virtual String CustomToUTF8(const String& s) const;
+  // Custom bytes to UTF-8 (decomposed); the result is tagged UTF-8. Adds to *unread, when given, what was
+  // read as U+FFFD or as the marker without a line saying so.
+  virtual String CustomToUTF8(const String& s, Unread* unread = nullptr) const;
   // UTF-8 (decomposed first) to custom bytes; the result is untagged. Adds to *replaced, when given, the
   // number of characters not written as themselves: those whose custom bytes the script reads back as
-  // other text (U+FFFD for the bytes of a character no line maps, the substitute marker, nothing at all).
+  // other text (U+FFFD for the bytes of a character no line maps, the substitute marker, nothing at all,
+  // or what a longer custom sequence stands for where the bytes written for several characters meet).
   virtual String UTF8ToCustom(const String& s, int64_t* replaced = nullptr) const;
+
+  // The substitute marker's text; empty when the script sets none.
+  const std::string& Marker() const { return marker_; }
 
   String name;
 
@@ -39,8 +58,22 @@ class TextEncodeByScript {
   std::unique_ptr<MSR> FromUni;  // UTF-8 to custom bytes
 
  private:
-  // The values of FromUni whose key the custom bytes do not read back as, by their address in the table.
-  std::unordered_set<const Quibbet*> lost_;
-  // The bytes that, passed through as no key of FromUni begins there, do not read back as themselves.
-  std::array<bool, 256> lostAsIs_{};
+  // Whether some key of ToUni is longer than tail and begins with it: reading there may run on into
+  // bytes that follow.
+  bool ReadingMayRunOn(std::string_view tail) const;
+  // Whether reading the custom bytes alone leaves a place where reading may run on into what follows.
+  bool RunsOn(std::string_view custom) const;
+  // Writes decomposed[d...] from a piece whose bytes reading may run on past, until writing and reading
+  // back meet again; judges each stretch they both begin and end at as a whole, adds the ones not read
+  // back as written to lost, and answers where writing goes on.
+  size_t WriteAcross(std::string_view decomposed, size_t d, quibbet_detail::Sink& out,
+                     UnicodeStuff::DecomposedCount& lost) const;
+
+  // Per key id of FromUni and per byte passed through as no key begins there: kLost, kRunsOn.
+  std::vector<uint8_t> write_;
+  std::array<uint8_t, 256> pass_{};
+  bool passLooked_ = false;  // some byte passed through has a flag
+  // Per key id of ToUni: what reading that key counts (kAsFFFD, kAsMarker), 0 for a meaning a line gives.
+  std::vector<uint8_t> read_;
+  std::string marker_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -152,6 +153,7 @@ struct Slot {
 struct Tables {
   std::mutex lock;
   Slot<MSR> decomp, comp, classes;
+  Slot<bool> decompInStep;
 };
 
 Tables& TheTables() {
@@ -164,6 +166,25 @@ Tables& TheTables() {
 const MSR& DecompTable() {
   Tables& t = TheTables();
   return t.decomp.Get(t.lock, [] { return Load("zeq_Decomp", BuiltInDecompTable(), 2, true); });
+}
+
+// Whether each key of the decomposition table is one character whose decomposition differs from it within
+// the bytes of both: then text and its decomposition agree byte for byte up to where a decomposition changes
+// the character it begins at.
+bool DecompositionsShowWhereTheyBegin() {
+  Tables& t = TheTables();
+  const MSR::Dict& table = *DecompTable().Dictionary();
+  return t.decompInStep.Get(t.lock, [&table] {
+    bool inStep = true;
+    for (const auto& [key, value] : table.Entries()) {
+      const std::string_view v = value.View();
+      const size_t common = std::min(key.size(), v.size());
+      if (key.empty()) continue;
+      if (UTF8Char(Bytes(key), Bytes(key) + key.size()) != key.size() || key.compare(0, common, v.substr(0, common)) == 0)
+        inStep = false;
+    }
+    return std::make_unique<bool>(inStep);
+  });
 }
 
 const MSR& CompTable() {
@@ -406,38 +427,98 @@ std::string NFDBytes(std::string_view data, bool* reordered) {
 
 int64_t CountDecomposedInto(std::string_view data, std::string_view nfd, bool reordered,
                             const std::vector<std::pair<size_t, size_t>>& ranges) {
-  if (ranges.empty()) return 0;
-  int64_t count = 0;
-  size_t r = 0;
-  // One character's decomposition, at [first, last) of nfd; they come in order.
-  auto unit = [&](size_t first, size_t last) {
-    while (r < ranges.size() && ranges[r].second <= first) ++r;
-    if (r < ranges.size() && ranges[r].first < last) ++count;
-  };
-  // Characters that stand for themselves (a byte that begins no valid sequence counts as one).
-  auto asThemselves = [&](std::string_view text, size_t offset) {
-    for (size_t i = 0; i < text.size();) {
-      const size_t len = std::max<size_t>(1, UTF8Char(Bytes(text) + i, Bytes(text) + text.size()));
-      unit(offset + i, offset + i + len);
-      i += len;
+  DecomposedCount count(data, nfd, reordered);
+  for (const auto& [first, last] : ranges) count.Add(first, last);
+  return count.Total();
+}
+
+void DecomposedCount::NextMatch() {
+  const quibbet_detail::KeyTrie& trie = table_->Trie();
+  const uint8_t* const begin = Bytes(data_);
+  const uint8_t* const end = begin + data_.size();
+  if (inStep_) {
+    // The next decomposition begins at the character where the text and its decomposition part.
+    const uint8_t* a = begin + dp_;
+    const uint8_t* b = Bytes(nfd_) + np_;
+    const size_t n = std::min(data_.size() - dp_, nfd_.size() - np_);
+    size_t k = 0;
+    for (uint64_t x, y; k + 8 <= n; k += 8) {
+      std::memcpy(&x, a + k, 8);
+      std::memcpy(&y, b + k, 8);
+      if (x != y) break;
     }
-  };
-  if (reordered) {
-    asThemselves(nfd, 0);
-    return count;
+    while (k < n && a[k] == b[k]) ++k;
+    if (k == n && data_.size() - dp_ == nfd_.size() - np_) {
+      matchAt_ = data_.size();
+      matchLen_ = matchOut_ = 0;
+      return;
+    }
+    size_t at = dp_ + k;
+    while (at > dp_ && dp_ + k - at < 3 && (begin[at] & 0xC0) == 0x80) --at;
+    int32_t id = -1;
+    if (k < n) {
+      if (const size_t len = trie.Longest(begin + at, end, &id)) {
+        matchAt_ = at;
+        matchLen_ = len;
+        matchOut_ = table_->ValueOfId(id).View().size();
+        return;
+      }
+    }
+    inStep_ = false;  // not the text's decomposition after all: walked as NFDBytes walks it
   }
-  // The decomposition walked again: each match is one character of data (or one key of a table from a
-  // file), and what lies between the matches is its own decomposition.
-  size_t copied = 0, out = 0;
-  DecompTable().EachMatch(data, [&](size_t at, size_t length, std::string_view replacement, const Quibbet*) {
-    asThemselves(data.substr(copied, at - copied), out);
-    out += at - copied;
-    unit(out, out + replacement.size());
-    out += replacement.size();
-    copied = at + length;
-  });
-  asThemselves(data.substr(copied), out);
-  return count;
+  // As MSR::EachMatch walks.
+  int32_t id = -1;
+  const uint8_t* at = trie.Empty() ? end : trie.Find(begin + dp_, end, &matchLen_, &id);
+  matchAt_ = static_cast<size_t>(at - begin);
+  matchOut_ = at < end ? table_->ValueOfId(id).View().size() : 0;
+}
+
+size_t DecomposedCount::CharEnd(size_t at, size_t lo, size_t hi) const {
+  const uint8_t* const b = Bytes(nfd_);
+  auto follows = [b](size_t i) { return (b[i] & 0xC0) == 0x80; };
+  // A byte that is no continuation byte begins a character wherever the reading stands, so the character
+  // holding `at` begins at most three continuation bytes before it.
+  size_t q = at;
+  while (q > lo && at - q < 3 && follows(q)) --q;
+  if (!follows(q)) {
+    const size_t len = std::max<size_t>(1, UTF8Char(b + q, b + hi));
+    if (q + len > at) return q + len;
+  }
+  return at + 1;
+}
+
+void DecomposedCount::Add(size_t first, size_t last) {
+  last = std::min(last, nfd_.size());
+  first = std::max(first, counted_);
+  if (!reordered_ && !table_ && first < last) {
+    table_ = DecompTable().Dictionary().get();
+    inStep_ = DecompositionsShowWhereTheyBegin();
+    NextMatch();
+  }
+  while (first < last) {
+    size_t end;
+    if (reordered_) {
+      end = CharEnd(first, 0, nfd_.size());
+    } else {
+      // What lies before the next decomposition stands for itself.
+      const size_t stretchEnd = np_ + (matchAt_ - dp_);
+      if (first < stretchEnd) {
+        end = CharEnd(first, np_, stretchEnd);
+      } else {
+        if (first < stretchEnd + matchOut_) ++count_;
+        counted_ = stretchEnd + matchOut_;
+        np_ = counted_;
+        dp_ = matchAt_ + matchLen_;
+        if (dp_ >= data_.size() && matchLen_ == 0) return;
+        NextMatch();
+        first = std::max(first, counted_);
+        continue;
+      }
+    }
+    ++count_;
+    counted_ = end;
+    first = end;
+  }
 }
 
 Quibbet NFD(const Quibbet& data) {
@@ -466,6 +547,7 @@ void Release() {
   Tables& t = TheTables();
   std::lock_guard<std::mutex> guard(t.lock);
   t.decomp.Reset();
+  t.decompInStep.Reset();
   t.comp.Reset();
   t.classes.Reset();
 }

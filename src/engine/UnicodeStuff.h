@@ -28,6 +28,33 @@ std::string NFDBytes(std::string_view data, bool* reordered = nullptr);
 int64_t CountDecomposedInto(std::string_view data, std::string_view nfd, bool reordered,
                             const std::vector<std::pair<size_t, size_t>>& ranges);
 
+// The same count made as the ranges come, in order (a range may touch or overlap the ones before it):
+// the decomposition is walked only as far as the ranges reach, and only where they are.
+class DecomposedCount {
+ public:
+  // data and nfd must outlive the count.
+  DecomposedCount(std::string_view data, std::string_view nfd, bool reordered)
+      : data_(data), nfd_(nfd), reordered_(reordered) {}
+  void Add(size_t first, size_t last);
+  int64_t Total() const { return count_; }
+
+ private:
+  // The next decomposition at or after dp_.
+  void NextMatch();
+  // The character of nfd that holds byte at, within the stretch [lo, hi) that stands for itself (a byte
+  // that begins no valid sequence counts as one): its end.
+  size_t CharEnd(size_t at, size_t lo, size_t hi) const;
+
+  std::string_view data_, nfd_;
+  bool reordered_;
+  const MSR::Dict* table_ = nullptr;  // the decomposition table, once the walk has begun
+  bool inStep_ = false;               // decompositions are found where data_ and nfd_ part
+  size_t dp_ = 0, np_ = 0;                    // data_[0, dp_) decomposes into nfd_[0, np_)
+  size_t matchAt_ = 0, matchLen_ = 0, matchOut_ = 0;  // the next decomposition: where, its length, its output's
+  size_t counted_ = 0;                        // bytes of nfd_ before this belong to characters looked at
+  int64_t count_ = 0;
+};
+
 // --- Internals -----------------------------------------------------------------------------------
 
 // The tables, built on first use from the built-in text or from the file of the same purpose in the
@@ -39,6 +66,9 @@ const QuibbetDictionary<Quibbet>& CompDict();
 
 std::string Decompose(std::string_view data);
 std::string Compose(std::string_view data);
+// Whether every key of DecompTable is one character whose decomposition differs from it within the bytes
+// of both.
+bool DecompositionsShowWhereTheyBegin();
 // Sorts every run of two or more adjacent combining characters that is out of order, stably by class.
 // Returns false, leaving out untouched, when no run is out of order.
 bool ReorderCombiners(std::string_view data, std::string& out);

@@ -6,7 +6,7 @@ XMLEntitiesConverter::XMLEntitiesConverter(const Quibbet& script, const String& 
   ToUni = std::make_unique<MSR>(/*xmlEntity=*/true);
 }
 
-String XMLEntitiesConverter::CustomToUTF8(const String& s) const {
+String XMLEntitiesConverter::CustomToUTF8(const String& s, Unread*) const {
   std::string decoded;
   if (!ToUni->ReplaceAll(s.View(), decoded)) decoded = s.Bytes();
   return String(std::move(decoded), Encodings::UTF8());

@@ -12,8 +12,9 @@ class XMLEntitiesConverter : public TextEncodeByScript {
   // The script is not used.
   XMLEntitiesConverter(const Quibbet& script, const String& name);
 
-  // Every XML entity decoded into UTF-8; no decomposition. The result is tagged UTF-8.
-  String CustomToUTF8(const String& s) const override;
+  // Every XML entity decoded into UTF-8; no decomposition. The result is tagged UTF-8. Every byte stands
+  // for itself or for what its entity names, so nothing is added to *unread.
+  String CustomToUTF8(const String& s, Unread* unread = nullptr) const override;
   // Every character, ASCII included, as "&#x" + upper-case hex (two digits at least) + ";". Each is
   // written as itself, so nothing is added to *replaced.
   String UTF8ToCustom(const String& s, int64_t* replaced = nullptr) const override;

@@ -58,46 +58,8 @@ size_t MSR::DecodeEntity(std::string_view text, char* utf8, size_t* utf8Length) 
   return i + 1;
 }
 
-namespace {
-
-// Writes into the string through a raw cursor: short pieces are copied inline, so many small
-// replacements cost no call each, and a string that already has the room (one reused by the caller)
-// is neither reallocated nor grown.
-class Sink {
- public:
-  Sink(std::string& s, size_t expected) : s_(s) {
-    size_t used = s.size();
-    s_.resize(used + expected + 64);
-    p_ = s_.data() + used;
-    end_ = s_.data() + s_.size();
-  }
-  void Put(const char* src, size_t n) {
-    if (static_cast<size_t>(end_ - p_) < n) Grow(n);
-    if (n <= 16) {
-      for (size_t i = 0; i < n; ++i) p_[i] = src[i];
-    } else {
-      std::memcpy(p_, src, n);
-    }
-    p_ += n;
-  }
-  void Finish() { s_.resize(static_cast<size_t>(p_ - s_.data())); }
-
- private:
-  void Grow(size_t n) {
-    size_t used = static_cast<size_t>(p_ - s_.data());
-    s_.resize(std::max(s_.size() * 2, used + n + 64));
-    p_ = s_.data() + used;
-    end_ = s_.data() + s_.size();
-  }
-  std::string& s_;
-  char* p_;
-  char* end_;
-};
-
-}  // namespace
-
 bool MSR::ReplaceAll(std::string_view data, std::string& out) const {
-  std::optional<Sink> sink;
+  std::optional<quibbet_detail::Sink> sink;
   size_t copied = 0;
   EachMatch(data, [&](size_t at, size_t length, std::string_view replacement, const Quibbet*) {
     if (!sink) sink.emplace(out, data.size() + data.size() / 8);

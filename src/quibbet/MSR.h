@@ -12,14 +12,58 @@
 // value on a tie.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "quibbet/Quibbet.h"
 #include "quibbet/QuibbetDictionary.h"
+
+namespace quibbet_detail {
+
+// Writes into the string through a raw cursor: short pieces are copied inline, so many small
+// replacements cost no call each, and a string that already has the room (one reused by the caller)
+// is neither reallocated nor grown. Finish cuts the string to what was written.
+class Sink {
+ public:
+  Sink(std::string& s, size_t expected) : s_(s) {
+    size_t used = s.size();
+    s_.resize(used + expected + 64);
+    p_ = s_.data() + used;
+    end_ = s_.data() + s_.size();
+  }
+  void Put(const char* src, size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n) Grow(n);
+    if (n <= 16) {
+      for (size_t i = 0; i < n; ++i) p_[i] = src[i];
+    } else {
+      std::memcpy(p_, src, n);
+    }
+    p_ += n;
+  }
+  void Put(std::string_view piece) { Put(piece.data(), piece.size()); }
+  // The whole string as written so far.
+  std::string_view Written() const { return std::string_view(s_.data(), static_cast<size_t>(p_ - s_.data())); }
+  void Finish() { s_.resize(static_cast<size_t>(p_ - s_.data())); }
+
+ private:
+  void Grow(size_t n) {
+    size_t used = static_cast<size_t>(p_ - s_.data());
+    s_.resize(std::max(s_.size() * 2, used + n + 64));
+    p_ = s_.data() + used;
+    end_ = s_.data() + s_.size();
+  }
+  std::string& s_;
+  char* p_;
+  char* end_;
+};
+
+}  // namespace quibbet_detail
 
 class MSR {
  public:
@@ -66,7 +110,9 @@ class MSR {
   bool ReplaceAll(std::string_view data, std::string& out) const;
   // The matches ReplaceAll replaces, left to right: match(at, length, replacement, stored) for each, with
   // the byte offset and length of the match in data, the bytes put in its place and the table's value
-  // (stored values keep their address; nullptr for a decoded entity). Answers whether there was any.
+  // (stored values keep their address; nullptr for a decoded entity). A match that also takes an int32_t
+  // gets the key's id in Dictionary()->Trie() (-1 for a decoded entity), by which a caller can keep
+  // facts of its own about each key. Answers whether there was any.
   template <class Match>
   bool EachMatch(std::string_view data, Match&& match) const;
 
@@ -78,6 +124,10 @@ class MSR {
   static size_t DecodeEntity(std::string_view text, char* utf8, size_t* utf8Length);
 
  private:
+  template <class Match>
+  static constexpr bool kWithId =
+      std::is_invocable_v<Match, size_t, size_t, std::string_view, const Quibbet*, int32_t>;
+
   std::shared_ptr<Dict> dict_;
 };
 
@@ -123,10 +173,16 @@ bool MSR::EachMatch(std::string_view data, Match&& match) const {
     const size_t at = static_cast<size_t>(p - begin);
     if (keyLen >= entityLen) {
       const Quibbet& stored = dict_->ValueOfId(id);
-      match(at, keyLen, stored.View(), &stored);
+      if constexpr (kWithId<Match>)
+        match(at, keyLen, stored.View(), &stored, id);
+      else
+        match(at, keyLen, stored.View(), &stored);
       p += keyLen;
     } else {
-      match(at, entityLen, std::string_view(decoded, decodedLen), static_cast<const Quibbet*>(nullptr));
+      if constexpr (kWithId<Match>)
+        match(at, entityLen, std::string_view(decoded, decodedLen), static_cast<const Quibbet*>(nullptr), -1);
+      else
+        match(at, entityLen, std::string_view(decoded, decodedLen), static_cast<const Quibbet*>(nullptr));
       p += entityLen;
     }
   }

@@ -1,13 +1,17 @@
 // Custom script encodings: the script format and what the two tables do with it.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/BetterEncoding.h"
 #include "engine/TextEncodeByScript.h"
 #include "engine/XMLEntitiesConverter.h"
 #include "platform/Reporter.h"
 #include "quibbet/Quibbet.h"
+#include "../platform/support/LegacyText.h"
 #include "support/scripts.h"
 #include "unicode_test_util.h"
 
@@ -17,7 +21,18 @@ using engine_test::LettersOnlyScript;
 using unicode_test::U;
 
 const std::string kFFFD = U({0xFFFD});
+// Two letters each whose custom bytes are those of two ASCII letters.
+const std::string kLigatures = "ae=&#xE6;\noe=&#x153;";
+// Single bytes for letters and punctuation, some of them the first byte of a line's Unicode side in UTF-8.
+const std::string kCyrillicPunctuation = "&#x80;=&#x410;\n&#x93;=&#x413;\n&#xE2;=&#xAB;\n&#xE4;=&#x2013;";
 const std::string kBadInFromUni = kFFFD + kFFFD;  // the two bytes of a 2-byte character nobody maps
+
+// The custom bytes as the table reads them, before the decomposition.
+std::string ReadAloneWith(const MSR& table, std::string_view custom) {
+  std::string back;
+  if (!table.ReplaceAll(custom, back)) back.assign(custom);
+  return back;
+}
 
 struct Case {
   const char* name;
@@ -93,8 +108,210 @@ INSTANTIATE_TEST_SUITE_P(
              "e" + kBadInFromUni + kBadInFromUni, 2},
         // The line for the decomposed form is matched, and reads back as what it was written for.
         Case{"LaterLineReadsBackComposed", "&#x80;=A&#x308;\n&#x80;=&#xC4;", "\x80", U({0x41, 0x308}), U({0xC4}),
-             "\x80", 0}),
+             "\x80", 0},
+        // Letters written as themselves whose bytes together are a longer custom sequence read back as
+        // what that stands for: each letter of it counts, and the bytes stay as the lines give them.
+        Case{"LigatureAcrossLetters", kLigatures, "mae", "m" + U({0xE6}), "maestro", "maestro", 2},
+        Case{"OtherLigatureAcrossLetters", kLigatures, "Phoe", "Ph" + U({0x153}), "Phoebe", "Phoebe", 2},
+        Case{"LigatureWrittenForItself", kLigatures, "", "", "m" + U({0xE6}) + "stro", "maestro", 0},
+        Case{"SequenceAcrossLetters", "ab=Z", "xaby", "xZy", "xaby", "xaby", 2},
+        Case{"SequenceWrittenForItself", "ab=Z", "", "", "xZy", "xaby", 0},
+        // a may begin the sequence, but c ends the reading there.
+        Case{"SequenceBegunNotFinished", "ab=Z", "", "", "acab", "acab", 2},
+        // A character written by its line, then a letter passed through.
+        Case{"MappedCharacterThenLetter", "&#x80;=&#x20AC;\n&#x80;x=Q", "\x80x", "Q", U({0x20AC}) + "x" + U({0x20AC}),
+             "\x80x\x80", 2},
+        // q is written as nothing between the two letters that read back as Z.
+        Case{"NothingWrittenInsideASequence", "ab=Z\n=q", "", "", "aqbx", "abx", 3},
+        // The letter and the mark of one character are read back together as Q: the character counts once.
+        Case{"SequenceAcrossADecomposedCharacter", "&#x80;=&#x308;\na&#x80;=Q", "a\x80", "Q", U({0xE4}) + "a",
+             "a\x80" "a", 1},
+        // The bytes of three characters are the UTF-8 of a line's Unicode side, read back as U+FFFD.
+        Case{"BytesOfAUnicodeSide", kCyrillicPunctuation, "", "", U({0xAB, 0x410, 0x413}) + U({0xAB, 0x20}),
+             "\xE2\x80\x93\xE2 ", 3}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Custom bytes read as U+FFFD or as the substitute marker without a line giving them that meaning count,
+// as a byte a legacy set does not define; what a line maps to U+FFFD is read as it says.
+struct Reading {
+  const char* name;
+  std::string script, custom, utf8;
+  int64_t asFFFD, asMarker;
+  friend void PrintTo(const Reading& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadAsReplaced : public testing::TestWithParam<Reading> {
+ protected:
+  unicode_test::TempAppFolder folder_;
+};
+
+TEST_P(ReadAsReplaced, CountsWhatNoLineMeans) {
+  const Reading& c = GetParam();
+  TextEncodeByScript enc(Quibbet(c.script), String("Test"));
+  ASSERT_TRUE(enc.Valid());
+  TextEncodeByScript::Unread unread{3, 4};
+  EXPECT_EQ(HexOf(enc.CustomToUTF8(String(c.custom), &unread).Bytes()), HexOf(c.utf8));
+  EXPECT_EQ(unread.asFFFD - 3, c.asFFFD);
+  EXPECT_EQ(unread.asMarker - 4, c.asMarker);
+  EXPECT_EQ(enc.CustomToUTF8(String(c.custom)).Bytes(), c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ReadAsReplaced,
+    testing::Values(
+        // A and y are some line's Unicode side and no later line's custom side.
+        Reading{"UnicodeSidesReadAsFFFD", "A=B\nB=A\nC=C\nx=y", "xAyBC", "y" + kFFFD + kFFFD + "AC", 2, 0},
+        Reading{"ByteLeftToTheMarker", "?=&#xFFFD;", "\x99" "a", "?a", 0, 1},
+        // The marker's own line maps ? to U+FFFD; the bytes of U+FFFD are its Unicode side.
+        Reading{"MarkerLineMeansFFFD", "?=&#xFFFD;", "?\xEF\xBF\xBD", kFFFD + kFFFD, 1, 0},
+        Reading{"MarkerInTextForm", "&#xA4;=&#xFFFD;\n&#x81;=z", "\xA4\x81\x82", kFFFD + "z" + U({0xA4}), 0, 1},
+        // The Unicode side of a line of two bytes read as one U+FFFD.
+        Reading{"SequenceReadAsOneFFFD", "&#x80;=&#x416;", "\xD0\x96\x80", kFFFD + U({0x416}), 1, 0},
+        // Without a marker a byte no line maps stays as it is.
+        Reading{"UnmappedByteWithoutMarker", "&#x80;=&#x416;", "\x99", "\x99", 0, 0},
+        Reading{"IdentityLine", "A=A", "AA", "AA", 0, 0},
+        Reading{"EmptyScript", "", "abc", "abc", 0, 0}),
+    [](const testing::TestParamInfo<Reading>& info) { return std::string(info.param.name); });
+
+// A slow reading of the rules: the decomposed text is written piece by piece (a key, or a byte no key
+// begins at) and the bytes are read back by ToUni; the text is cut wherever a piece and a reading both
+// end, and each stretch is judged whole. Characters with a byte of their decomposition in a stretch that
+// does not read back as written count once each.
+class Exposed : public TextEncodeByScript {
+ public:
+  using TextEncodeByScript::TextEncodeByScript;
+  using TextEncodeByScript::FromUni;
+  using TextEncodeByScript::ToUni;
+};
+
+int64_t NotReadBack(const Exposed& enc, const std::string& text, std::string* written) {
+  struct Span {
+    size_t d0, d1, c0, c1;
+  };
+  const std::string d = UnicodeStuff::NFDBytes(text);
+  std::vector<Span> pieces;
+  std::string c;
+  size_t at = 0;
+  auto passTo = [&](size_t last) {
+    for (; at < last; ++at) {
+      pieces.push_back({at, at + 1, c.size(), c.size() + 1});
+      c += d[at];
+    }
+  };
+  enc.FromUni->EachMatch(d, [&](size_t m, size_t length, std::string_view replacement, const Quibbet*) {
+    passTo(m);
+    pieces.push_back({m, m + length, c.size(), c.size() + replacement.size()});
+    c += replacement;
+    at = m + length;
+  });
+  passTo(d.size());
+  *written = c;
+  std::vector<Span> reads;
+  size_t r = 0;
+  auto readTo = [&](size_t last) {
+    for (; r < last; ++r) reads.push_back({0, 0, r, r + 1});
+  };
+  enc.ToUni->EachMatch(c, [&](size_t m, size_t length, std::string_view, const Quibbet*) {
+    readTo(m);
+    reads.push_back({0, 0, m, m + length});
+    r = m + length;
+  });
+  readTo(c.size());
+  std::set<size_t> readEnds{0};
+  for (const Span& s : reads) readEnds.insert(s.c1);
+  std::vector<bool> lost(d.size());
+  size_t d0 = 0, c0 = 0;
+  for (const Span& p : pieces) {
+    if (!readEnds.count(p.c1)) continue;
+    const std::string back = ReadAloneWith(*enc.ToUni, c.substr(c0, p.c1 - c0));
+    const std::string piece = d.substr(d0, p.d1 - d0);
+    if (back != piece && UnicodeStuff::NFDBytes(back) != piece)
+      for (size_t i = d0; i < p.d1; ++i) lost[i] = true;
+    d0 = p.d1;
+    c0 = p.c1;
+  }
+  // Who owns each byte of the decomposition: a character of the text when each decomposes where it stands;
+  // after a reordering, each decomposed character.
+  std::vector<size_t> owner;
+  std::string joined;
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++n) {
+    const size_t len = std::max<size_t>(1, UnicodeStuff::UTF8Char(reinterpret_cast<const uint8_t*>(text.data()) + i,
+                                                                  reinterpret_cast<const uint8_t*>(text.data()) + text.size()));
+    const std::string one = UnicodeStuff::NFDBytes(text.substr(i, len));
+    joined += one;
+    owner.insert(owner.end(), one.size(), n);
+    i += len;
+  }
+  if (joined != d) {
+    owner.clear();
+    n = 0;
+    for (size_t i = 0; i < d.size(); ++n) {
+      const size_t len = std::max<size_t>(1, UnicodeStuff::UTF8Char(reinterpret_cast<const uint8_t*>(d.data()) + i,
+                                                                    reinterpret_cast<const uint8_t*>(d.data()) + d.size()));
+      owner.insert(owner.end(), len, n);
+      i += len;
+    }
+  }
+  std::set<size_t> counted;
+  for (size_t i = 0; i < d.size(); ++i)
+    if (lost[i]) counted.insert(owner[i]);
+  return static_cast<int64_t>(counted.size());
+}
+
+struct Subject {
+  const char* name;
+  std::string script;
+  std::vector<std::string> pieces;  // what the texts are made of, besides some letters and marks
+};
+
+// A few thousand texts for each script: the bytes are those of the rules, and the count the slow reading's.
+void ExpectCountsAsTheSlowReading(const std::vector<Subject>& subjects) {
+  const std::vector<std::string> common{"a", "b", "e", "o", "x", " ", U({0xE4}), U({0xE9}), U({0x308}),
+                                        U({0x301}), U({0x323}), U({0xAC00}), kFFFD, "?"};
+  std::mt19937 rng(20261215);
+  for (const Subject& subject : subjects) {
+    Exposed enc(Quibbet(subject.script), String("Test"));
+    ASSERT_TRUE(enc.Valid()) << subject.name;
+    std::vector<std::string> pieces = common;
+    pieces.insert(pieces.end(), subject.pieces.begin(), subject.pieces.end());
+    int64_t total = 0;
+    for (int i = 0; i < 3000; ++i) {
+      std::string text;
+      for (int k = static_cast<int>(rng() % 12); k > 0; --k) text += pieces[rng() % pieces.size()];
+      std::string written;
+      const int64_t expected = NotReadBack(enc, text, &written);
+      int64_t replaced = 0;
+      ASSERT_EQ(HexOf(enc.UTF8ToCustom(String::FromUTF8(text), &replaced).Bytes()), HexOf(written))
+          << subject.name << ": " << HexOf(text);
+      ASSERT_EQ(replaced, expected) << subject.name << ": " << HexOf(text);
+      total += expected;
+    }
+    EXPECT_GT(total, 0) << subject.name;
+  }
+}
+
+TEST(TextEncodeByScript, CountsAsTheSlowReadingDoes) {
+  unicode_test::TempAppFolder folder;
+  ExpectCountsAsTheSlowReading({
+      {"ligatures", kLigatures + "\nab=Z", {"m", "Z", "ae", U({0xE6}), U({0x153})}},
+      {"cyrillic", kCyrillicPunctuation + "\n&#xFF;&#x40;=&#x4E00;\n&#xFF;=&#x2463;",
+       {U({0x410}), U({0x413}), U({0xAB}), U({0x2013}), U({0x4E00}), U({0x2463}), "@"}},
+      {"marks_and_nothing", "&#x80;=&#x308;\na&#x80;=Q\n=q\nx=\n?=&#xFFFD;\nb=b", {"Q", "q", "y"}},
+      {"marker_takes_over", "?=&#xFFFD;\nx=y\nyx=W\n&#xE4;=&#xE4;", {"y", "W", U({0xC4})}},
+  });
+}
+
+// A decomposition table from a file whose decompositions begin with the character itself.
+TEST(TextEncodeByScript, CountsAsTheSlowReadingDoesWithADecompositionTableFromAFile) {
+  unicode_test::TempAppFolder folder;
+  folder.Write("zeq_Decomp", U({0xE9}) + "\te" + U({0x301}) + "\n" + "x\tx" + U({0x308}) + "\n" + U({0xE6}) +
+                                 "\ta" + U({0x301}) + "e\n");
+  ExpectCountsAsTheSlowReading({
+      {"ligatures", kLigatures + "\nab=Z\n&#x80;=&#x301;", {"m", "Z", "ae", U({0xE6}), U({0x153})}},
+      {"marks", "&#x80;=&#x308;\nx&#x80;=Q\ne=e", {"Q", "x"}},
+  });
+}
 
 TEST(TextEncodeByScript, DamagedScriptIsReportedAndNotValid) {
   unicode_test::TempAppFolder folder;
