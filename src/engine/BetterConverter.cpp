@@ -1,5 +1,8 @@
 #include "engine/BetterConverter.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -64,6 +67,39 @@ std::string_view LineEndingOf(int32_t lineProcessType) {
     case 3: return "\r\n";
     default: return {};
   }
+}
+
+// What a source step wrote in place of bytes it counted as replaced: that many times the text. The target
+// step does not count them again, so a file says the same whatever it is converted to.
+struct Made {
+  std::string_view text;
+  int64_t times = 0;
+};
+constexpr std::string_view kFFFD = "\xEF\xBF\xBD";
+
+// A custom source's step to UTF-8: each byte read as U+FFFD or as the substitute marker without a line
+// saying so is counted, as a legacy source counts a byte its set does not define.
+std::array<Made, 2> ReadCustom(BetterConvResult& result, const BetterEncoding& entry) {
+  TextEncodeByScript::Unread unread;
+  result.Data = entry.CustomEnc->CustomToUTF8(result.Data, &unread);
+  result.Replacements += unread.asFFFD + unread.asMarker;
+  return {Made{kFFFD, unread.asFFFD}, Made{entry.CustomEnc->Marker(), unread.asMarker}};
+}
+
+// How many replacements the target step counts for what the source made, each piece taken alone.
+int64_t CountedAgain(const std::array<Made, 2>& made, const BetterEncoding& to) {
+  int64_t again = 0;
+  for (const Made& m : made) {
+    if (m.times == 0 || m.text.empty() || to.IsUTF()) continue;
+    int64_t once = 0;
+    if (to.IsCustom()) {
+      to.CustomEnc->UTF8ToCustom(String(std::string(m.text)), &once);
+    } else if (std::unique_ptr<TextConverter> converter = GetTextConverter(Encodings::UTF8(), to.InternalEnc())) {
+      converter->ConvertBytes(m.text, &once);
+    }
+    again += m.times * once;
+  }
+  return again;
 }
 
 void SetInvalidUTF(BetterConvResult& result, const BetterEncoding& form, int64_t badPos) {
@@ -149,16 +185,27 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
   }
 
   const BetterEncoding* utf8 = PivotUTF8();
+  std::array<Made, 2> made{};
   if (pFrom->IsUTF()) {
     UTFConv(result, pFrom.get(), utf8, true, nullptr);
     // A source that is the pivot itself keeps its mark on the way to UTF-8. A target that is no UTF form
     // cannot carry a mark, and the mark is no text, so it goes here as it goes between two UTF forms.
     if (pFrom.get() == utf8 && !pTo->IsUTF() && OwnMarkLength(result.Data.View(), 8, true) > 0)
       result.Data = String(result.Data.Bytes().substr(3), result.Data.Encoding());
-  } else if (pFrom->IsCustom())
-    CustomToUTF8(result, *pFrom);
-  else
+  } else if (pFrom->IsCustom()) {
+    made = ReadCustom(result, *pFrom);
+  } else {
+    const int64_t before = result.Replacements;
     TEConv(result, pFrom->InternalEnc(), Encodings::UTF8());
+    // Each byte the set does not define became one U+FFFD.
+    if (const int64_t undefined = result.Replacements - before) {
+      int64_t written = 0;
+      const std::string_view text = result.Data.View();
+      for (size_t at = text.find(kFFFD); at != std::string_view::npos && written < undefined; at = text.find(kFFFD, at + 3))
+        ++written;
+      made[0] = Made{kFFFD, written};
+    }
+  }
   if (result.Data.IsEmpty()) {
     if (!result.HasError()) result.SetErr("Conversion to UTF-8 failed");
     return false;
@@ -181,6 +228,7 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
   std::string_view ending = pTo->IsUTF() && pTo.get() != utf8 ? LineEndingOf(LineProcessType) : std::string_view();
   if (ending.empty()) LineProcess(result);
 
+  const int64_t before = result.Replacements;
   if (pTo->IsCustom())
     UTF8ToCustom(result, *pTo);
   else if (pTo->IsUTF())
@@ -188,6 +236,7 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
     UTFConv(result, utf8, pTo.get(), pFrom->IsCustom(), mark, ending);
   else
     TEConv(result, Encodings::UTF8(), pTo->InternalEnc());
+  result.Replacements -= std::min(result.Replacements - before, CountedAgain(made, *pTo));
   // With the mark in front the text is never empty; a text that came out empty is still a failure.
   if (marked && result.Data.LenB() == pTo->BOMLen()) {
     result.Data = String();
@@ -291,7 +340,7 @@ void BetterConverter::PostProcess(BetterConvResult& result) const {
 }
 
 void BetterConverter::CustomToUTF8(BetterConvResult& result, const BetterEncoding& entry) const {
-  result.Data = entry.CustomEnc->CustomToUTF8(result.Data);
+  ReadCustom(result, entry);
 }
 
 void BetterConverter::UTF8ToCustom(BetterConvResult& result, const BetterEncoding& entry) const {

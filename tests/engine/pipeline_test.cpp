@@ -429,6 +429,54 @@ TEST_F(Pipeline, CustomTargetsCountWhatTheyCouldNotWrite) {
   ExpectTheCountOfTheLastConversion(BetterConverter(E("UTF-8"), letters), "\xC3\xA9");
 }
 
+// A source counts each byte it reads as U+FFFD or as the substitute marker where nothing gives the byte that
+// meaning, and a target that cannot write that again does not count it twice: a file says the same
+// whatever it is converted to.
+TEST_F(Pipeline, SourcesCountTheSameForEveryTarget) {
+  auto custom = [](const char* script) {
+    return std::make_shared<BetterEncoding>(std::make_shared<TextEncodeByScript>(Quibbet(script), String("Script")));
+  };
+  auto letters = custom(engine_test::LettersOnlyScript().c_str());
+  struct Case {
+    const char* label;
+    BetterEncodingPtr from;
+    std::string input;
+    int64_t replacements;
+  };
+  for (const Case& c : {
+           // A and y are some line's Unicode side and no line's custom side: each reads as U+FFFD.
+           Case{"unicode_sides", custom("A=B\nB=A\nC=C\nx=y"), "xAy", 2},
+           Case{"byte_left_to_the_marker", custom("?=&#xFFFD;"), "a\x99", 1},
+           Case{"marker_in_text_form", custom("&#xA4;=&#xFFFD;\n&#x81;=z"), "\x81\x82", 1},
+           Case{"legacy_undefined_byte", E("sjis"), "a\xFF" "z", 1},
+       }) {
+    for (const BetterEncodingPtr& to : {E("UTF-8"), E("UTF-16-LE"), E("cp1252"), E("latin1"), letters}) {
+      BetterConverter conv(c.from, to);
+      BetterConvResult result;
+      result.Data = String(c.input);
+      conv.Convert(result);
+      EXPECT_FALSE(result.HasError()) << c.label << " to " << to->Name().ToUTF8() << ": " << result.ErrMsg.ToUTF8();
+      EXPECT_EQ(result.Replacements, c.replacements) << c.label << " to " << to->Name().ToUTF8();
+    }
+  }
+  // A U+FFFD that a line means is text like any other: only a target that cannot write it counts it.
+  for (const auto& [to, replacements] : {std::pair{E("UTF-8"), 0}, std::pair{E("cp1252"), 1}}) {
+    BetterConvResult result;
+    result.Data = String("a?");
+    BetterConverter(custom("?=&#xFFFD;"), to).Convert(result);
+    EXPECT_EQ(result.Replacements, replacements) << to->Name().ToUTF8();
+  }
+  // What the source made is taken off only once: a character the target lacks still counts.
+  BetterConvResult result;
+  result.Data = String("xAy");
+  BetterConverter(custom("A=B\nB=A\nC=C\nx=y\n&#x80;=&#x2713;"), E("cp1252")).Convert(result);
+  EXPECT_EQ(result.Replacements, 2);
+  result.Data = String("x\x80" "A");
+  BetterConverter(custom("A=B\nB=A\nC=C\nx=y\n&#x80;=&#x2713;"), E("cp1252")).Convert(result);
+  EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf("y??"));
+  EXPECT_EQ(result.Replacements, 2);
+}
+
 TEST_F(Pipeline, AutomaticSourceSettlesOnTheTextsForm) {
   auto automatic = std::make_shared<BetterEncoding>(std::make_shared<UTFGuesser>(Quibbet::Empty(), false, true));
   BetterConverter c(automatic, E("UTF-8"));
