@@ -35,6 +35,10 @@ class OwnedFd {
     fd_ = -1;
     return fd;
   }
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
   int Close() {
     int r = 0;
     if (fd_ >= 0) r = ::close(fd_);
@@ -176,8 +180,19 @@ int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
   return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
+bool TakeAfter(int fd, const struct stat& like) {
+  const bool groupKept = ::fchown(fd, like.st_uid, like.st_gid) == 0 ||
+                         ::fchown(fd, static_cast<uid_t>(-1), like.st_gid) == 0;
+  mode_t bits = like.st_mode & 0777;
+  if (!groupKept) bits &= ~mode_t{070} | ((bits & 07) << 3);
+  return ::fchmod(fd, bits) == 0;
+}
+
 std::optional<OpenFolder> OpenFolder::OpenAt(int dir, const char* path, int flags, int* err) {
-  OwnedFd fd(::openat(dir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
+  int raw = ::openat(dir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+  // Acting on entries of known names needs only leave to search a folder, not to list it (a drop box).
+  if (raw < 0 && errno == EACCES) raw = ::openat(dir, path, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+  OwnedFd fd(raw);
   struct stat st;
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
     *err = errno;
@@ -188,9 +203,43 @@ std::optional<OpenFolder> OpenFolder::OpenAt(int dir, const char* path, int flag
 
 std::optional<OpenFolder> OpenFolder::Open(const std::string& path, Links links, std::string* why) {
   int err = 0;
+  if (links == Links::Nowhere) {
+    std::optional<OpenFolder> folder = OpenWithoutLinks(path, &err);
+    // A link, a file or nothing on the way: the path no longer names what it named.
+    if (!folder && (err == ELOOP || err == ENOTDIR || err == ENOENT)) Fail(why, kChangedWhileListed);
+    else if (!folder) FailErrno(why, err);
+    return folder;
+  }
   std::optional<OpenFolder> folder = OpenAt(AT_FDCWD, path.c_str(), links == Links::Refuse ? O_NOFOLLOW : 0, &err);
   if (!folder) FailErrno(why, err);
   return folder;
+}
+
+std::optional<OpenFolder> OpenFolder::OpenWithoutLinks(const std::string& path, int* err) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    const size_t slash = std::min(path.find('/', start), path.size());
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  const bool absolute = !path.empty() && path[0] == '/';
+  if (parts.empty()) return OpenAt(AT_FDCWD, absolute ? "/" : ".", 0, err);
+  // Each folder on the way is held open and the next is looked up in it, none of them through a link.
+  OwnedFd held(absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+  if (absolute && held.get() < 0) {
+    *err = errno;
+    return std::nullopt;
+  }
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const int next = ::openat(absolute || i > 0 ? held.get() : AT_FDCWD, parts[i].c_str(),
+                              O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      *err = errno;
+      return std::nullopt;
+    }
+    held.Reset(next);
+  }
+  return OpenAt(absolute || parts.size() > 1 ? held.get() : AT_FDCWD, parts.back().c_str(), O_NOFOLLOW, err);
 }
 
 std::optional<OpenFolder> OpenFolder::OpenListed(const std::string& path, FileId expected, std::string* why) {
@@ -286,7 +335,7 @@ std::optional<std::string> OpenFolder::Read(const std::string& name, int64_t cou
   return ReadOpenFile(fd.get(), count, stOut, why);
 }
 
-std::optional<std::string> OpenFolder::WriteTemp(std::string_view data, std::optional<mode_t> mode, FileId* id,
+std::optional<std::string> OpenFolder::WriteTemp(std::string_view data, const struct stat* like, FileId* id,
                                                  std::string* why) const {
   // Seeded once per thread: setting up the random device and the generator's state for every file cost
   // more than writing a small file.
@@ -295,7 +344,7 @@ std::optional<std::string> OpenFolder::WriteTemp(std::string_view data, std::opt
   int raw = -1;
   for (int attempt = 0; attempt < 200 && raw < 0; ++attempt) {
     tempName = TempName(attempt, rng);
-    raw = ::openat(fd_, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0666);
+    raw = ::openat(fd_, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like ? 0600 : 0666);
     if (raw < 0 && errno != EEXIST) {
       FailErrno(why, errno);
       return std::nullopt;
@@ -313,8 +362,7 @@ std::optional<std::string> OpenFolder::WriteTemp(std::string_view data, std::opt
     return std::nullopt;
   };
   struct stat st;
-  // Set-user-ID, set-group-ID and sticky bits never pass to a file this program makes.
-  if (!WriteAll(fd.get(), data) || (mode && ::fchmod(fd.get(), *mode & 0777) != 0) || ::fsync(fd.get()) != 0 ||
+  if (!WriteAll(fd.get(), data) || (like && !TakeAfter(fd.get(), *like)) || ::fsync(fd.get()) != 0 ||
       ::fstat(fd.get(), &st) != 0)
     return abandon(errno);
   if (fd.Close() != 0) return abandon(errno);
@@ -322,20 +370,16 @@ std::optional<std::string> OpenFolder::WriteTemp(std::string_view data, std::opt
   return tempName;
 }
 
-bool OpenFolder::Write(const std::string& name, std::string_view data, std::string* why) const {
+bool OpenFolder::Write(const std::string& name, std::string_view data, std::string* why,
+                       const struct stat* like) const {
   if (!PlainName(name)) return FailErrno(why, EINVAL);
   std::optional<struct stat> there = Entry(name);
   if (there && S_ISDIR(there->st_mode)) return FailErrno(why, EISDIR);
   // A link there is replaced by a new file, which never takes the bits of what the link points to.
   const bool replacing = there && !S_ISLNK(there->st_mode);
   if (replacing && !S_ISREG(there->st_mode)) return Fail(why, "Not a regular file");
-  std::optional<std::string> temp =
-      WriteTemp(data, replacing ? std::optional<mode_t>(there->st_mode) : std::nullopt, nullptr, why);
+  std::optional<std::string> temp = WriteTemp(data, like ? like : replacing ? &*there : nullptr, nullptr, why);
   if (!temp) return false;
-  if (replacing) {
-    // Keeping the owner may be impossible for anyone but root; the bits still hold.
-    [[maybe_unused]] int kept = ::fchownat(fd_, temp->c_str(), there->st_uid, there->st_gid, AT_SYMLINK_NOFOLLOW);
-  }
   if (::renameat(fd_, temp->c_str(), fd_, name.c_str()) != 0) {
     const int err = errno;
     ::unlinkat(fd_, temp->c_str(), 0);

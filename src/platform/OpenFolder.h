@@ -25,16 +25,20 @@ struct FileId {
 class OpenFolder {
  public:
   // With Follow a link on the way, the last component included, is followed; Refuse rejects a last
-  // component that is a link.
-  enum class Links { Follow, Refuse };
+  // component that is a link; Nowhere rejects a link anywhere on the path, so that a path whose links
+  // were resolved opens only while it still names the very folders it named then.
+  enum class Links { Follow, Refuse, Nowhere };
 
-  // The folder at the path; nullopt when it cannot be opened or is no folder.
+  // The folder at the path; nullopt when it cannot be opened or is no folder. A folder that may be
+  // searched but not listed opens all the same, for acting on entries of known names.
   static std::optional<OpenFolder> Open(const std::string& path, Links links, std::string* why);
   // The folder at the path, which must be the folder `expected` (as when it was listed). A folder moved
   // or replaced since, a link put on its path included, is refused with kFolderChanged as the reason.
   static std::optional<OpenFolder> OpenListed(const std::string& path, FileId expected, std::string* why);
   static constexpr const char* kFolderChanged = "Its folder was moved or replaced after it was listed.";
   static constexpr const char* kFileChanged = "It was moved or replaced after it was listed.";
+  // Why Links::Nowhere refused a path that had no link when its links were resolved.
+  static constexpr const char* kChangedWhileListed = "It was moved or replaced while it was being listed.";
 
   OpenFolder(OpenFolder&& other) noexcept : fd_(other.fd_), id_(other.id_) { other.fd_ = -1; }
   OpenFolder& operator=(OpenFolder&& other) noexcept;
@@ -60,13 +64,14 @@ class OpenFolder {
                                   FileId expected = {}) const;
 
   // Writes the data as the whole entry of that name, safely: a new temporary file takes the data, is
-  // flushed to disk, then renamed over the entry in one step. A regular file there keeps its owner and
-  // permission bits (less set-user-ID, set-group-ID and sticky); a link there is replaced, never written
-  // through. On failure the entry is as it was and no temporary file is left.
-  bool Write(const std::string& name, std::string_view data, std::string* why) const;
-  // A new hidden file of a fresh name holding the data, flushed to disk, with the permission bits
-  // (0777 of them) of mode, or those of a new file without it; its name, and its identity in *id.
-  std::optional<std::string> WriteTemp(std::string_view data, std::optional<mode_t> mode, FileId* id,
+  // flushed to disk, then renamed over the entry in one step. With like, the new file stands for that
+  // file and takes after it (TakeAfter); else a regular file there is taken after. A link there is
+  // replaced, never written through. On failure the entry is as it was and no temporary file is left.
+  bool Write(const std::string& name, std::string_view data, std::string* why,
+             const struct stat* like = nullptr) const;
+  // A new hidden file of a fresh name holding the data, flushed to disk, taking after like when given
+  // (else with the bits of any new file); its name, and its identity in *id.
+  std::optional<std::string> WriteTemp(std::string_view data, const struct stat* like, FileId* id,
                                        std::string* why) const;
 
   // Moves the entry into the folder `to` under toName in one step; never replaces an existing entry.
@@ -81,9 +86,16 @@ class OpenFolder {
   OpenFolder(int fd, FileId id) : fd_(fd), id_(id) {}
   // The folder at path relative to dir; nullopt with the errno value in *err.
   static std::optional<OpenFolder> OpenAt(int dir, const char* path, int flags, int* err);
+  static std::optional<OpenFolder> OpenWithoutLinks(const std::string& path, int* err);
   int fd_ = -1;
   FileId id_;
 };
+
+// Makes the open file, new and still private, take after the file it stands for without granting
+// anything that one does not: its owner and group where this process may set them, and its permission
+// bits less set-user-ID, set-group-ID and sticky; where the group stays another, that group gets no
+// more than everyone else had. False with errno set when the bits cannot be set.
+bool TakeAfter(int fd, const struct stat& like);
 
 // Reads count bytes (all for -1) of the open regular file; nullopt when it is not one, is too large or
 // is read short. *st receives its status when given.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "support/TempFolder.h"
@@ -174,11 +175,52 @@ TEST(OpenFolder, WriteTempKeepsNoSetIdBits) {
   ASSERT_TRUE(d);
   FileId id;
   std::string why;
-  std::optional<std::string> name = d->WriteTemp("text", S_IFREG | 06755, &id, &why);
+  struct stat like{};
+  like.st_mode = S_IFREG | 06755;
+  like.st_uid = ::geteuid();
+  like.st_gid = ::getegid();
+  std::optional<std::string> name = d->WriteTemp("text", &like, &id, &why);
   ASSERT_TRUE(name) << why;
   EXPECT_EQ(ModeOf(t / *name), 0755u);
   EXPECT_EQ(IdOf(t / *name), id);
   EXPECT_EQ((*name)[0], '.');
+}
+
+// A path whose links were resolved opens only while no link stands anywhere on it.
+TEST(OpenFolder, NowhereRefusesALinkAnywhereOnThePath) {
+  TempFolder t;
+  t.Folder("a/b/c");
+  t.Folder("elsewhere/b/c");
+  char* real = ::realpath(t.Path().c_str(), nullptr);
+  ASSERT_TRUE(real);
+  const std::string base(real);
+  std::free(real);
+  std::string why;
+  std::optional<OpenFolder> c = OpenFolder::Open(base + "/a/b/c", OpenFolder::Links::Nowhere, &why);
+  ASSERT_TRUE(c) << why;
+  EXPECT_EQ(c->Id(), IdOf(t / "a/b/c"));
+  EXPECT_TRUE(OpenFolder::Open(base + "/a/b/c/", OpenFolder::Links::Nowhere, &why));
+
+  const struct {
+    const char* what;
+    const char* swapped;  // replaced by a link to the same place under "elsewhere"
+  } cases[] = {{"first", "a"}, {"middle", "a/b"}, {"last", "a/b/c"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string at = t / k.swapped, aside = at + "-real";
+    ASSERT_EQ(::rename(at.c_str(), aside.c_str()), 0);
+    ASSERT_EQ(::symlink((t / ("elsewhere" + std::string(k.swapped).substr(1))).c_str(), at.c_str()), 0);
+    why.clear();
+    EXPECT_FALSE(OpenFolder::Open(base + "/a/b/c", OpenFolder::Links::Nowhere, &why));
+    EXPECT_EQ(why, OpenFolder::kChangedWhileListed);
+    // Followed, the same path opens the other folder.
+    EXPECT_TRUE(OpenFolder::Open(base + "/a/b/c", OpenFolder::Links::Follow, &why));
+    ASSERT_EQ(::unlink(at.c_str()), 0);
+    ASSERT_EQ(::rename(aside.c_str(), at.c_str()), 0);
+  }
+  why.clear();
+  EXPECT_FALSE(OpenFolder::Open(base + "/a/gone", OpenFolder::Links::Nowhere, &why));
+  EXPECT_EQ(why, OpenFolder::kChangedWhileListed);
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ std::string_view TrimWhite(std::string_view s) {
   return s;
 }
 
-void LogCantRead(const FolderItem& f) {
-  TallowbyStuff::LogErrWin(String::FromUTF8("Can't read file: " + WenlosHandyStuff::UnixPath(f, 0)));
+void LogCantRead(const FolderItem& f, const std::string& why = {}) {
+  std::string text = "Can't read file: " + WenlosHandyStuff::UnixPath(f, 0);
+  if (!why.empty()) text += std::string(EndOfLine) + why;
+  TallowbyStuff::LogErrWin(String::FromUTF8(text));
 }
 
 // The canonical path of an item handed in: links resolved; nullopt when it cannot be resolved.
@@ -173,14 +175,15 @@ void BatchFiles::GotNewFile(const std::optional<FolderItem>& f, int32_t depth, b
     if (!f || BadEntry(*f, kind, isExplicit)) return;
     if (kind == Kind::Folder) {
       if (!sub) return;
-      if (std::optional<OpenFolder> opened = OpenFolder::Open(f->Path(), OpenFolder::Links::Refuse, nullptr)) {
+      std::string why;
+      if (std::optional<OpenFolder> opened = OpenFolder::Open(f->Path(), OpenFolder::Links::Nowhere, &why)) {
         WalkFolder(*f, *opened, depth, sub);
       } else {
-        LogCantRead(*f);
+        LogCantRead(*f, why);
       }
       return;
     }
-    Append(*f, Identify(*f));
+    AppendNamed(*f);
     return;
   }
   // An item handed in that is a link stands for what it points to.
@@ -188,6 +191,12 @@ void BatchFiles::GotNewFile(const std::optional<FolderItem>& f, int32_t depth, b
   if (item) {
     if (std::optional<std::string> canonical = Canonical(item->Path())) {
       item = FolderItem(*canonical);
+      // Resolved, it held no link: one there now was put there since.
+      if (KindOf(*canonical, false) == Kind::Link) {
+        LogCantRead(*item, OpenFolder::kChangedWhileListed);
+        CurrentReporter().Beep();
+        return;
+      }
     } else if (item->Exists()) {
       // A link that points nowhere, or a path that cannot be resolved.
       LogCantRead(*item);
@@ -199,26 +208,33 @@ void BatchFiles::GotNewFile(const std::optional<FolderItem>& f, int32_t depth, b
     CurrentReporter().Beep();
     return;
   }
+  // The path shown is the resolved one, and the folder listed is what that path names when it is
+  // opened: through no link, so that a link put on the way since it was resolved is refused rather
+  // than listed under the path it replaced.
   if (item->Directory()) {
-    if (std::optional<OpenFolder> opened = OpenFolder::Open(item->Path(), OpenFolder::Links::Follow, nullptr)) {
+    std::string why;
+    if (std::optional<OpenFolder> opened = OpenFolder::Open(item->Path(), OpenFolder::Links::Nowhere, &why)) {
       WalkFolder(*item, *opened, 0, sub);
     } else {
-      LogCantRead(*item);
+      LogCantRead(*item, why);
     }
     return;
   }
-  Append(*item, Identify(*item));
+  AppendNamed(*item);
 }
 
-BatchFiles::ListedId BatchFiles::Identify(const FolderItem& f) {
-  ListedId id;
+void BatchFiles::AppendNamed(const FolderItem& f) {
+  std::string why = OpenFolder::kChangedWhileListed;
   std::optional<FolderItem> parent = f.Parent();
   std::optional<OpenFolder> folder =
-      parent ? OpenFolder::Open(parent->Path(), OpenFolder::Links::Follow, nullptr) : std::nullopt;
-  if (!folder) return id;
-  id.folder = folder->Id();
-  if (std::optional<struct stat> st = folder->Entry(f.NameBytes())) id.file = FileId::Of(*st);
-  return id;
+      parent ? OpenFolder::Open(parent->Path(), OpenFolder::Links::Nowhere, &why) : std::nullopt;
+  std::optional<struct stat> st = folder ? folder->Entry(f.NameBytes()) : std::nullopt;
+  if (!st || !S_ISREG(st->st_mode)) {
+    if (folder) why = OpenFolder::kChangedWhileListed;
+    LogCantRead(f, why);
+    return;
+  }
+  Append(f, ListedId{folder->Id(), FileId::Of(*st)});
 }
 
 void BatchFiles::WalkFolder(const FolderItem& folder, const OpenFolder& opened, int32_t depth, bool sub) {

@@ -130,7 +130,8 @@ class BatchFiles {
   struct ListedId {
     FileId folder, file;
   };
-  static ListedId Identify(const FolderItem& f);
+  // Appends a file found by its path: its folder opened through no link, and the file in it.
+  void AppendNamed(const FolderItem& f);
   // The first count bytes of the file that gives the preview, as PreviewFile chooses it; row receives
   // its row.
   std::optional<ListedFile> PreviewRead(int64_t selected, int64_t count, int64_t& row) const;
