@@ -43,7 +43,8 @@ Outcome PlaceInSideFolder(const Original& o, const String& data, const std::stri
   std::optional<OpenFolder> folder = SideFolder(o, dirName);
   if (!folder) return Outcome::Failed;
   std::string why;
-  if (folder->Write(o.name, data.View(), &why)) return Outcome::Written;
+  // The new file stands for the original, whatever an earlier output there allowed.
+  if (folder->Write(o.name, data.View(), &why, &o.st)) return Outcome::Written;
   Log("Can't write file: " + Beside(o, dirName + "/" + o.name) + kEol + why);
   return Outcome::Failed;
 }
@@ -54,7 +55,7 @@ Outcome PlaceMovingOriginal(const Original& o, const String& data, const std::st
   // The new text is on disk beside the original, with its permission bits, before the original moves.
   std::string why;
   FileId fresh;
-  std::optional<std::string> temp = o.folder.WriteTemp(data.View(), o.st.st_mode, &fresh, &why);
+  std::optional<std::string> temp = o.folder.WriteTemp(data.View(), &o.st, &fresh, &why);
   if (!temp) {
     Log("Can't write file: " + o.path + kEol + why);
     return Outcome::Failed;
@@ -98,8 +99,12 @@ std::string NumberedName(std::string_view name, int n) {
   size_t keep = dot;
   if (keep + number.size() + extension.size() > NAME_MAX) {
     keep = NAME_MAX - number.size() - extension.size();
-    // Back to the start of a character, so that a UTF-8 name stays whole.
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    // Back to the start of a character, so that a UTF-8 name stays whole; a name that is no UTF-8 there
+    // (no character starts within a character's length) is cut at the byte.
+    auto continuation = [&](size_t k) { return (static_cast<unsigned char>(name[k]) & 0xC0) == 0x80; };
+    size_t start = keep;
+    while (start > 0 && keep - start < 3 && continuation(start)) --start;
+    if (!continuation(start)) keep = start;
   }
   std::string out(name.substr(0, keep));
   out += number;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -131,6 +132,23 @@ class NoNewEntries {
 inline mode_t ModeOf(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The user and group of the entry, as "uid:gid".
+inline std::string OwnerOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "none";
+  return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
+}
+
+// Someone who is not root, for a test that runs as root: the user and group "nobody" (65534).
+constexpr uid_t kNobody = 65534;
+
+// Becomes nobody when running as root (meant for a child process of a death test); true when the
+// process is then not root.
+inline bool BecomeUnprivileged() {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::geteuid() != 0;
 }
 
 }  // namespace batch_test
