@@ -4,8 +4,8 @@
 # is replaced by the converted file and the outside file keeps its bytes. With "Move Originals",
 # Tallowby_Originals linked to a folder outside is a failure shown in the Feedback window: nothing is moved or
 # converted, and no summary says all went well. A folder swapped for a link to a folder outside while the
-# settings window is up is a failure shown in the Feedback window, and nothing outside changes. Every wait is
-# bounded.
+# settings window is up is a failure shown in the Feedback window, and nothing outside changes. A private file's
+# converted copy is as private as it, and stays its owner's when root converts it. Every wait is bounded.
 # Usage: links_e2e.sh <tallowby executable>
 set -euo pipefail
 exe=$(readlink -f "$1")
@@ -106,4 +106,24 @@ shows_text "$work/feedback-swap.png"
 [ "$(cat "$victim/note.txt")" = "someone else's" ] || fail "the file outside the tree changed"
 cmp "$swap/d-real/note.txt" "$original" || fail "the original changed"
 quit_program "$home"
-echo "3 passed, 0 failed"
+
+# Side folders: a private file (someone else's, when root converts it) gives a copy just as private.
+private="$HOME/docs/private"
+mkdir -p "$private"
+cp "$original" "$private/note.txt"
+chmod 0600 "$private/note.txt"
+owner=$(stat -c %u:%g "$private/note.txt")
+if [ "$(id -u)" -eq 0 ]; then
+  chown 1234:1234 "$private/note.txt"
+  owner=1234:1234
+fi
+run_to_end 1 "$private/note.txt"
+has_feedback && fail "the private file's run reported a failure"
+press "$(box)" Return
+wait_for 10 no_box || fail "the summary box stayed"
+copy="$private/Tallowby_UTF-16/note.txt"
+cmp "$copy" "$converted" || fail "the private file's copy differs"
+[ "$(stat -c %a "$copy")" = 600 ] || fail "the private file's copy is $(stat -c %a "$copy"), not 600"
+[ "$(stat -c %u:%g "$copy")" = "$owner" ] || fail "the private file's copy is $(stat -c %u:%g "$copy")'s, not $owner's"
+quit_program "$home"
+echo "4 passed, 0 failed"
