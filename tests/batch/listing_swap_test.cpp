@@ -6,10 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "batch/support/BatchSupport.h"
@@ -111,18 +109,7 @@ TEST_P(SwappedWhileListed, ARacingSwapNeverReachesOutsideUnderTheTreesName) {
   // Plain ASCII, so that converting it again and again gives the same bytes.
   for (const char* name : {"tree/x.txt", "tree/d/x.txt"}) Put(name, "plain text\n");
   for (const char* name : {"victim/x.txt", "victim/d/x.txt"}) outside.Write(name, "plain secret\n");
-  const std::string listed = tmp / "tree", real = tmp / "tree-real", victim = outside / "victim";
-  std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    while (!stop) {
-      if (::rename(listed.c_str(), real.c_str()) != 0) continue;
-      ::symlink(victim.c_str(), listed.c_str());
-      std::this_thread::yield();
-      ::unlink(listed.c_str());
-      ::rename(real.c_str(), listed.c_str());
-      std::this_thread::yield();
-    }
-  });
+  batch_test::RacingSwap swap(tmp / "tree", outside / "victim");
   const RunKind kinds[] = {RunKind::SideFolder, RunKind::MoveOriginals, RunKind::RemoveOriginals};
   int underTree = 0;
   for (int i = 0; i < 3000; ++i) {
@@ -135,8 +122,6 @@ TEST_P(SwappedWhileListed, ARacingSwapNeverReachesOutsideUnderTheTreesName) {
     RunOnce(kinds[i % 3]);
     ASSERT_EQ(TempFolder::Tree(outside.Path()), outsideBefore) << "run " << i;
   }
-  stop = true;
-  swapper.join();
   EXPECT_GT(underTree, 0);
 }
 

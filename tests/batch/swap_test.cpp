@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "batch/support/BatchSupport.h"
 
@@ -173,22 +171,11 @@ TEST_F(Swap, ARacingSwapNeverReachesOutside) {
   Put("tree/d/x.txt", "plain text\n");
   outside.Write("victim/x.txt", "plain secret\n");
   const auto outsideBefore = TempFolder::Tree(outside.Path());
-  const std::string real = tmp / "tree/d-real", listed = tmp / "tree/d", victim = outside / "victim";
-  std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    while (!stop) {
-      if (::rename(listed.c_str(), real.c_str()) != 0) continue;
-      ::symlink(victim.c_str(), listed.c_str());
-      std::this_thread::yield();
-      ::unlink(listed.c_str());
-      ::rename(real.c_str(), listed.c_str());
-      std::this_thread::yield();
-    }
-  });
   const int runs = 300;
-  for (int i = 0; i < runs; ++i) RunOnce(i % 3 == 0 ? Run::SideFolder : Run::MoveOriginals);
-  stop = true;
-  swapper.join();
+  {
+    batch_test::RacingSwap swap(tmp / "tree/d", outside / "victim");
+    for (int i = 0; i < runs; ++i) RunOnce(i % 3 == 0 ? Run::SideFolder : Run::MoveOriginals);
+  }
 
   EXPECT_EQ(TempFolder::Tree(outside.Path()), outsideBefore);
   EXPECT_EQ(steps, runs);

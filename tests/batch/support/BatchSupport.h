@@ -9,12 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "batch/core/BatchFiles.h"
@@ -127,6 +130,35 @@ class NoNewEntries {
   std::string folder_;
   bool immutable_ = false;
   bool holds_ = false;
+};
+
+// While it lives, a thread swaps the folder for a link to the target and back, over and over; the
+// folder is back in its place once it is gone.
+class RacingSwap {
+ public:
+  RacingSwap(std::string folder, std::string target)
+      : folder_(std::move(folder)), aside_(folder_ + "-real"), target_(std::move(target)), thread_([this] { Run(); }) {}
+  ~RacingSwap() {
+    stop_ = true;
+    thread_.join();
+  }
+  RacingSwap(const RacingSwap&) = delete;
+  RacingSwap& operator=(const RacingSwap&) = delete;
+
+ private:
+  void Run() {
+    while (!stop_) {
+      if (::rename(folder_.c_str(), aside_.c_str()) != 0) continue;
+      ::symlink(target_.c_str(), folder_.c_str());
+      std::this_thread::yield();
+      ::unlink(folder_.c_str());
+      ::rename(aside_.c_str(), folder_.c_str());
+      std::this_thread::yield();
+    }
+  }
+  const std::string folder_, aside_, target_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 inline mode_t ModeOf(const std::string& path) {
