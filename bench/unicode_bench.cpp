@@ -100,6 +100,7 @@ void ScriptFromUTF8(benchmark::State& state, const char* kind) {
   state.SetBytesProcessed(state.iterations() * in.LenB());
 }
 
+// As the pipeline converts: counting what is read as U+FFFD or as the marker without a line saying so.
 void ScriptToUTF8(benchmark::State& state) {
   // Custom bytes of the same size as the other inputs.
   std::string custom;
@@ -107,8 +108,10 @@ void ScriptToUTF8(benchmark::State& state) {
   custom.resize(bench::InputBytes());
   const String in(custom);
   for (auto _ : state) {
-    String out = Script().CustomToUTF8(in);
+    TextEncodeByScript::Unread unread;
+    String out = Script().CustomToUTF8(in, &unread);
     benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(unread);
   }
   state.SetBytesProcessed(state.iterations() * in.LenB());
 }

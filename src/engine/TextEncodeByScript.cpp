@@ -154,16 +154,19 @@ String TextEncodeByScript::CustomToUTF8(const String& s, Unread* unread) const {
   bool mapped = false;
   if (ToUni && unread) {
     const std::string_view in = s.View();
-    quibbet_detail::Sink out(utf8, in.size() + in.size() / 2);
+    quibbet_detail::Sink out(utf8, in.size() + in.size() / 8);
     size_t copied = 0;
+    int64_t counts[3] = {};  // by what the key is read as
     mapped = ToUni->EachMatch(in, [&](size_t at, size_t length, std::string_view value, const Quibbet*, int32_t id) {
-      out.Put(in.substr(copied, at - copied));
-      out.Put(value);
-      if (const uint8_t as = read_[static_cast<size_t>(id)]) ++(as == kAsFFFD ? unread->asFFFD : unread->asMarker);
+      out.Put(in.data() + copied, at - copied);
+      out.Put(value.data(), value.size());
+      ++counts[read_[static_cast<size_t>(id)]];
       copied = at + length;
     });
-    out.Put(in.substr(copied));
+    out.Put(in.data() + copied, in.size() - copied);
     out.Finish();
+    unread->asFFFD += counts[kAsFFFD];
+    unread->asMarker += counts[kAsMarker];
   } else if (ToUni) {
     mapped = ToUni->ReplaceAll(s.View(), utf8);
   }
@@ -192,7 +195,7 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
       if (passLooked_)
         for (passed = d; passed < last && !(pass_[static_cast<uint8_t>(in[passed])] & kRunsOn); ++passed)
           if (pass_[static_cast<uint8_t>(in[passed])] & kLost) lost.Add(passed, passed + 1);
-      out.Put(in.substr(d, passed - d));
+      out.Put(in.data() + d, passed - d);
       d = passed;
       if (d < last) d = WriteAcross(in, d, out, lost);
     }
@@ -206,7 +209,7 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
       return;
     }
     if (flags & kLost) lost.Add(at, at + length);
-    out.Put(value);
+    out.Put(value.data(), value.size());
     d = at + length;
   });
   passTo(in.size());
