@@ -1,4 +1,5 @@
-// NFD and NFC against ICU's Normalizer2 on UTF-8, and a 200-line custom script encoding both ways.
+// NFD and NFC against ICU's Normalizer2 on UTF-8, a 200-line custom script encoding both ways, and a script
+// of two-letter custom sequences on English text.
 #include <benchmark/benchmark.h>
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -101,6 +102,20 @@ void ScriptFromUTF8(benchmark::State& state, const char* kind) {
 }
 
 // As the pipeline converts: counting what is read as U+FFFD or as the marker without a line saying so.
+// Custom sequences of two ASCII letters, so that each letter that begins one is read back with what
+// follows it.
+void ScriptPairsFromUTF8(benchmark::State& state) {
+  static const TextEncodeByScript script(Quibbet("ab=&#xE6;\nth=&#xFE;\nin=&#x1E45;\ner=&#x1E59;\n"), String("Pairs"));
+  const String in = String::FromUTF8(Input("ASCII"));
+  for (auto _ : state) {
+    int64_t replaced = 0;
+    String out = script.UTF8ToCustom(in, &replaced);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(replaced);
+  }
+  state.SetBytesProcessed(state.iterations() * in.LenB());
+}
+
 void ScriptToUTF8(benchmark::State& state) {
   // Custom bytes of the same size as the other inputs.
   std::string custom;
@@ -136,5 +151,6 @@ BENCHMARK(NFDCyrillic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScriptFromUTF8, Cyrillic, "Cyrillic")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScriptFromUTF8, European, "European")->Unit(benchmark::kMillisecond);
 BENCHMARK(ScriptToUTF8)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScriptPairsFromUTF8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

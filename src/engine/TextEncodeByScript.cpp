@@ -105,6 +105,15 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
   ToUni->Dictionary()->Compress();
   FromUni->Dictionary()->Compress();
 
+  for (const auto& entry : ToUni->Dictionary()->Entries())
+    for (size_t n = 1; n < entry.first.size(); ++n) keyBeginnings_.insert(std::string_view(entry.first).substr(0, n));
+  shortStarts_.assign(256 + 256 * 256, false);
+  for (const auto& entry : ToUni->Dictionary()->Entries()) {
+    const std::string_view key = entry.first;
+    if (key.size() < 2) continue;
+    shortStarts_[static_cast<uint8_t>(key[0])] = true;
+    shortStarts_[256 + static_cast<size_t>(static_cast<uint8_t>(key[0])) * 256 + static_cast<uint8_t>(key[1])] = true;
+  }
   read_.assign(static_cast<size_t>(ToUni->Count()), 0);
   for (const auto& [key, as] : readAs)
     if (!key.empty()) read_[static_cast<size_t>(IdOf(*ToUni, key))] = as;
@@ -129,10 +138,12 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
 }
 
 bool TextEncodeByScript::ReadingMayRunOn(std::string_view tail) const {
-  // The longer keys that begin with tail come right after it in byte order.
-  const auto& entries = ToUni->Dictionary()->Entries();
-  const auto next = entries.upper_bound(tail);
-  return next != entries.end() && next->first.size() > tail.size() && next->first.compare(0, tail.size(), tail) == 0;
+  if (tail.size() == 1) return shortStarts_[static_cast<uint8_t>(tail[0])];
+  return KeyMayStartWith(tail[0], tail[1]) && keyBeginnings_.count(tail) > 0;
+}
+
+bool TextEncodeByScript::KeyMayStartWith(char first, char second) const {
+  return shortStarts_[256 + static_cast<size_t>(static_cast<uint8_t>(first)) * 256 + static_cast<uint8_t>(second)];
 }
 
 bool TextEncodeByScript::RunsOn(std::string_view custom) const {
@@ -148,6 +159,17 @@ bool TextEncodeByScript::RunsOn(std::string_view custom) const {
 TextEncodeByScript::~TextEncodeByScript() = default;
 
 bool TextEncodeByScript::Valid() const { return ToUni && FromUni; }
+
+struct TextEncodeByScript::Across {
+  // Each piece written since WriteAcross began: where it ends in decomposed and in what is written, and
+  // its flags when written alone.
+  struct Piece {
+    size_t d, c;
+    uint8_t flags;
+  };
+  std::vector<Piece> pieces;
+  std::string back;  // what the stretch being read reads as
+};
 
 String TextEncodeByScript::CustomToUTF8(const String& s, Unread* unread) const {
   std::string utf8;
@@ -183,6 +205,7 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
     return String(std::move(custom));
   }
   UnicodeStuff::DecomposedCount lost(s.View(), decomposed, reordered);
+  Across room;
   const std::string_view in = decomposed;
   quibbet_detail::Sink out(custom, in.size() + in.size() / 8);
   // Each piece written (a key's custom bytes, or a byte passed through as no key begins there) is judged
@@ -193,11 +216,15 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
     while (d < last) {
       size_t passed = last;
       if (passLooked_)
-        for (passed = d; passed < last && !(pass_[static_cast<uint8_t>(in[passed])] & kRunsOn); ++passed)
-          if (pass_[static_cast<uint8_t>(in[passed])] & kLost) lost.Add(passed, passed + 1);
+        for (passed = d; passed < last; ++passed) {
+          const uint8_t flags = pass_[static_cast<uint8_t>(in[passed])];
+          // Reading runs on past a byte only into a byte that, with it, begins a longer key.
+          if ((flags & kRunsOn) && (passed + 1 == last || KeyMayStartWith(in[passed], in[passed + 1]))) break;
+          if (flags & kLost) lost.Add(passed, passed + 1);
+        }
       out.Put(in.data() + d, passed - d);
       d = passed;
-      if (d < last) d = WriteAcross(in, d, out, lost);
+      if (d < last) d = WriteAcross(in, d, out, lost, room);
     }
   };
   FromUni->EachMatch(in, [&](size_t at, size_t length, std::string_view value, const Quibbet*, int32_t id) {
@@ -205,7 +232,7 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
     if (at < d) return;  // written already, where reading ran on
     const uint8_t flags = write_[static_cast<size_t>(id)];
     if (flags & kRunsOn) {
-      d = WriteAcross(in, d, out, lost);
+      d = WriteAcross(in, d, out, lost, room);
       return;
     }
     if (flags & kLost) lost.Add(at, at + length);
@@ -219,26 +246,25 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
 }
 
 size_t TextEncodeByScript::WriteAcross(std::string_view decomposed, size_t d, quibbet_detail::Sink& out,
-                                       UnicodeStuff::DecomposedCount& lost) const {
+                                       UnicodeStuff::DecomposedCount& lost, Across& room) const {
   const quibbet_detail::KeyTrie& writing = FromUni->Dictionary()->Trie();
   const quibbet_detail::KeyTrie& reading = ToUni->Dictionary()->Trie();
   const uint8_t* const end = Bytes(decomposed) + decomposed.size();
-  // Where each piece written since the stretch began ends, in decomposed and in what is written.
-  struct Piece {
-    size_t d, c;
-  };
-  std::vector<Piece> pieces;
+  auto& pieces = room.pieces;
+  std::string& back = room.back;
+  pieces.clear();
+  back.clear();
   auto writeOne = [&] {
     int32_t id = -1;
     const size_t length = writing.Empty() ? 0 : writing.Longest(Bytes(decomposed) + d, end, &id);
+    const uint8_t flags = length ? write_[static_cast<size_t>(id)] : pass_[static_cast<uint8_t>(decomposed[d])];
     out.Put(length ? FromUni->Dictionary()->ValueOfId(id).View() : decomposed.substr(d, 1));
     d += std::max<size_t>(length, 1);
-    pieces.push_back({d, out.Written().size()});
+    pieces.push_back({d, out.Written().size(), flags});
   };
   size_t stretch = d;                // where the stretch being read began in decomposed
   size_t r = out.Written().size();  // where reading stands in what is written
-  std::string back;
-  size_t next = 0;  // the first piece whose end reading has not passed
+  size_t first = 0, next = 0;       // the stretch's first piece; the first piece whose end reading has not passed
   writeOne();
   for (;;) {
     // Enough is written for the longest key at r to be known.
@@ -250,10 +276,12 @@ size_t TextEncodeByScript::WriteAcross(std::string_view decomposed, size_t d, qu
     r += std::max<size_t>(length, 1);
     while (pieces[next].c < r) ++next;
     if (pieces[next].c > r) continue;
-    // Writing and reading meet at r: the stretch is judged whole, and each piece written as nothing
-    // right there on its own.
-    for (std::string_view read = back; next < pieces.size() && pieces[next].c == r; ++next, read = {}) {
-      if (!ReadsBackAs(read, decomposed.substr(stretch, pieces[next].d - stretch))) lost.Add(stretch, pieces[next].d);
+    // Writing and reading meet at r: the stretch is judged whole, and each piece written as nothing right
+    // there on its own. A stretch of one piece was read as that piece alone is.
+    for (std::string_view read = back; next < pieces.size() && pieces[next].c == r; first = ++next, read = {}) {
+      const bool alone = first == next;
+      if (alone ? (pieces[next].flags & kLost) : !ReadsBackAs(read, decomposed.substr(stretch, pieces[next].d - stretch)))
+        lost.Add(stretch, pieces[next].d);
       stretch = pieces[next].d;
     }
     back.clear();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/String.h"
@@ -61,13 +62,17 @@ class TextEncodeByScript {
   // Whether some key of ToUni is longer than tail and begins with it: reading there may run on into
   // bytes that follow.
   bool ReadingMayRunOn(std::string_view tail) const;
+  // Whether some key of ToUni of two bytes or more begins with these two.
+  bool KeyMayStartWith(char first, char second) const;
   // Whether reading the custom bytes alone leaves a place where reading may run on into what follows.
   bool RunsOn(std::string_view custom) const;
+  // Room WriteAcross uses, kept from one call to the next.
+  struct Across;
   // Writes decomposed[d...] from a piece whose bytes reading may run on past, until writing and reading
   // back meet again; judges each stretch they both begin and end at as a whole, adds the ones not read
   // back as written to lost, and answers where writing goes on.
   size_t WriteAcross(std::string_view decomposed, size_t d, quibbet_detail::Sink& out,
-                     UnicodeStuff::DecomposedCount& lost) const;
+                     UnicodeStuff::DecomposedCount& lost, Across& room) const;
 
   // Per key id of FromUni and per byte passed through as no key begins there: kLost, kRunsOn.
   std::vector<uint8_t> write_;
@@ -76,4 +81,8 @@ class TextEncodeByScript {
   // Per key id of ToUni: what reading that key counts (kAsFFFD, kAsMarker), 0 for a meaning a line gives.
   std::vector<uint8_t> read_;
   std::string marker_;
+  // The beginnings of the keys of ToUni that are shorter than the key (views of its keys).
+  std::unordered_set<std::string_view> keyBeginnings_;
+  // Which bytes, then which pairs of bytes, begin a key of ToUni of two bytes or more.
+  std::vector<bool> shortStarts_;
 };
