@@ -105,12 +105,12 @@ TextEncodeByScript::TextEncodeByScript(const Quibbet& script, const String& name
   ToUni->Dictionary()->Compress();
   FromUni->Dictionary()->Compress();
 
-  for (const auto& entry : ToUni->Dictionary()->Entries())
-    for (size_t n = 1; n < entry.first.size(); ++n) keyBeginnings_.insert(std::string_view(entry.first).substr(0, n));
+  // Where reading back may run on: the beginnings of the longer keys of ToUni.
   shortStarts_.assign(256 + 256 * 256, false);
   for (const auto& entry : ToUni->Dictionary()->Entries()) {
     const std::string_view key = entry.first;
     if (key.size() < 2) continue;
+    for (size_t n = 1; n < key.size(); ++n) keyBeginnings_.insert(key.substr(0, n));
     shortStarts_[static_cast<uint8_t>(key[0])] = true;
     shortStarts_[256 + static_cast<size_t>(static_cast<uint8_t>(key[0])) * 256 + static_cast<uint8_t>(key[1])] = true;
   }
