@@ -212,12 +212,15 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
   // alone, as reading back stands where writing does; where reading may run on past a piece, WriteAcross
   // goes on until the two meet again.
   size_t d = 0;  // where writing stands
+  // Kept in locals: what is written could otherwise be taken to change them.
+  const uint8_t* const writeFlags = write_.data();
+  const uint8_t* const passFlags = passLooked_ ? pass_.data() : nullptr;
   auto passTo = [&](size_t last) {
     while (d < last) {
       size_t passed = last;
-      if (passLooked_)
+      if (passFlags)
         for (passed = d; passed < last; ++passed) {
-          const uint8_t flags = pass_[static_cast<uint8_t>(in[passed])];
+          const uint8_t flags = passFlags[static_cast<uint8_t>(in[passed])];
           // Reading runs on past a byte only into a byte that, with it, begins a longer key.
           if ((flags & kRunsOn) && (passed + 1 == last || KeyMayStartWith(in[passed], in[passed + 1]))) break;
           if (flags & kLost) lost.Add(passed, passed + 1);
@@ -230,7 +233,7 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
   FromUni->EachMatch(in, [&](size_t at, size_t length, std::string_view value, const Quibbet*, int32_t id) {
     passTo(at);
     if (at < d) return;  // written already, where reading ran on
-    const uint8_t flags = write_[static_cast<size_t>(id)];
+    const uint8_t flags = writeFlags[id];
     if (flags & kRunsOn) {
       d = WriteAcross(in, d, out, lost, room);
       return;
