@@ -101,9 +101,8 @@ void ScriptFromUTF8(benchmark::State& state, const char* kind) {
   state.SetBytesProcessed(state.iterations() * in.LenB());
 }
 
-// As the pipeline converts: counting what is read as U+FFFD or as the marker without a line saying so.
 // Custom sequences of two ASCII letters, so that each letter that begins one is read back with what
-// follows it.
+// follows it: the most reading back the count needs.
 void ScriptPairsFromUTF8(benchmark::State& state) {
   static const TextEncodeByScript script(Quibbet("ab=&#xE6;\nth=&#xFE;\nin=&#x1E45;\ner=&#x1E59;\n"), String("Pairs"));
   const String in = String::FromUTF8(Input("ASCII"));
@@ -116,6 +115,7 @@ void ScriptPairsFromUTF8(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * in.LenB());
 }
 
+// As the pipeline converts: counting what is read as U+FFFD or as the marker without a line saying so.
 void ScriptToUTF8(benchmark::State& state) {
   // Custom bytes of the same size as the other inputs.
   std::string custom;
