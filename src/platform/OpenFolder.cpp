@@ -225,21 +225,20 @@ std::optional<OpenFolder> OpenFolder::OpenWithoutLinks(const std::string& path, 
   const bool absolute = !path.empty() && path[0] == '/';
   if (parts.empty()) return OpenAt(AT_FDCWD, absolute ? "/" : ".", 0, err);
   // Each folder on the way is held open and the next is looked up in it, none of them through a link.
-  OwnedFd held(absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
-  if (absolute && held.get() < 0) {
+  OwnedFd held(absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
+  if (held.get() == -1) {
     *err = errno;
     return std::nullopt;
   }
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    const int next = ::openat(absolute || i > 0 ? held.get() : AT_FDCWD, parts[i].c_str(),
-                              O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next = ::openat(held.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
       *err = errno;
       return std::nullopt;
     }
     held.Reset(next);
   }
-  return OpenAt(absolute || parts.size() > 1 ? held.get() : AT_FDCWD, parts.back().c_str(), O_NOFOLLOW, err);
+  return OpenAt(held.get(), parts.back().c_str(), O_NOFOLLOW, err);
 }
 
 std::optional<OpenFolder> OpenFolder::OpenListed(const std::string& path, FileId expected, std::string* why) {

@@ -21,11 +21,12 @@ QuibbetByteMap MakeRemoveLowBytes();
 
 // Converts the preview with the settings into data, which must be fresh or reused from the last call.
 // False when the conversion failed (data.ErrMsg tells why). Otherwise, with roundTrip, the converted
-// text is converted back into UTF-8 (a failure there shows what is left; one for want of memory fails), control bytes become blanks
-// through the map, and a partial preview gets a line ending and "<end of preview>". data.Data is then
-// tagged with its encoding, so it reads right whatever the target is. *known: whether data.Data is known to
-// be valid UTF-8 (a round trip from a Unicode target that succeeded), and then its characters; for data.Data
-// in UTF-16, its low surrogates, counted whatever its validity.
+// text is converted back into UTF-8 (a failure there shows what is left; one for want of memory fails),
+// control bytes become blanks through the map, and a partial preview gets a line ending and
+// "<end of preview>". data.Data is then tagged with its encoding, so it reads right whatever the target
+// is. *known: whether data.Data is known to be valid UTF-8 (a round trip from a Unicode target that
+// succeeded), and then its characters; for data.Data in UTF-16, its low surrogates, counted whatever its
+// validity.
 struct KnownUTF8 {
   bool valid = false;
   int64_t characters = 0;  // when valid

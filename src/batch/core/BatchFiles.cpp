@@ -224,14 +224,13 @@ void BatchFiles::GotNewFile(const std::optional<FolderItem>& f, int32_t depth, b
 }
 
 void BatchFiles::AppendNamed(const FolderItem& f) {
-  std::string why = OpenFolder::kChangedWhileListed;
-  std::optional<FolderItem> parent = f.Parent();
-  std::optional<OpenFolder> folder =
-      parent ? OpenFolder::Open(parent->Path(), OpenFolder::Links::Nowhere, &why) : std::nullopt;
+  std::string why;
+  std::optional<OpenFolder> folder = OpenFolder::Open(f.Parent().value_or(FolderItem("/")).Path(),
+                                                      OpenFolder::Links::Nowhere, &why);
   std::optional<struct stat> st = folder ? folder->Entry(f.NameBytes()) : std::nullopt;
+  // No regular file of that name in the folder that was opened: something else took its place since.
   if (!st || !S_ISREG(st->st_mode)) {
-    if (folder) why = OpenFolder::kChangedWhileListed;
-    LogCantRead(f, why);
+    LogCantRead(f, folder ? OpenFolder::kChangedWhileListed : why);
     return;
   }
   Append(f, ListedId{folder->Id(), FileId::Of(*st)});
