@@ -1,27 +1,61 @@
 #include "settings/ConversionHistory.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <unordered_set>
 
+#include "engine/BetterConverter.h"
+#include "platform/FolderItem.h"
+#include "platform/OpenFolder.h"
 #include "platform/String.h"
 #include "quibbet/Quibbet.h"
 #include "settings/ConversionPreview.h"
 
 void ConversionHistory::Load(std::string_view fileText) {
   std::vector<std::string> lines = ConversionPreview::HistoryRows(fileText);
-  rows_.clear();
-  keys_.clear();
-  rows_.reserve(lines.size());
-  keys_.reserve(lines.size());
+  std::vector<std::string> rows;
+  std::vector<std::string> keys;
+  rows.reserve(lines.size());
+  keys.reserve(lines.size());
   // A file may hold any number of lines: each is looked up once among the keys of the rows kept so far,
-  // held as views. keys_ has room for every line, so its strings do not move while the views are in use.
+  // held as views. keys has room for every line, so its strings do not move while the views are in use.
   std::unordered_set<std::string_view> kept(lines.size());
   for (std::string& line : lines) {
     std::string key = Key(line);
     if (kept.contains(key)) continue;
-    keys_.push_back(std::move(key));
-    kept.insert(keys_.back());
-    rows_.push_back(std::move(line));
+    keys.push_back(std::move(key));
+    kept.insert(keys.back());
+    rows.push_back(std::move(line));
   }
+  rows_ = std::move(rows);
+  keys_ = std::move(keys);
+}
+
+bool ConversionHistory::LoadFile(const FolderItem& file, std::string* whyNot) {
+  // Non-blocking so that a named pipe cannot hang the open; regular files ignore the flag.
+  const int fd = ::open(file.Path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) {
+      rows_.clear();
+      keys_.clear();
+      return true;
+    }
+    *whyNot = std::strerror(err);
+    return false;
+  }
+  std::optional<std::string> text = ReadOpenFile(fd, -1, nullptr, whyNot);
+  ::close(fd);
+  if (!text) return false;
+  if (BetterConverter::RanOutOfMemory([&] { Load(*text); })) {
+    *whyNot = kNoMemory;
+    return false;
+  }
+  return true;
 }
 
 void ConversionHistory::Add(std::string_view name) {

@@ -7,13 +7,22 @@
 #include <string_view>
 #include <vector>
 
+class FolderItem;
+
 class ConversionHistory {
  public:
   // An OK trims the history to this many rows; a longer file keeps all its rows until then.
   static constexpr size_t kMaxRows = 8;
 
-  // The rows of the history file's text, each one skipped that equals an earlier row.
+  // The reason given for a history file whose rows do not fit in memory.
+  static constexpr const char* kNoMemory = "There is not enough memory to read it.";
+
+  // The rows of the history file's text, each one skipped that equals an earlier row. When they do not
+  // fit in memory, std::bad_alloc leaves the rows as they were.
   void Load(std::string_view fileText);
+  // Load of the file's text; no file at all is a history without rows. False, with the rows as they were
+  // and *whyNot the reason, when the file exists but cannot be read or its rows do not fit in memory.
+  bool LoadFile(const FolderItem& file, std::string* whyNot);
   // The name as the newest row: an earlier equal row goes, then the oldest rows beyond kMaxRows.
   void Add(std::string_view name);
   // Each row followed by one CR.

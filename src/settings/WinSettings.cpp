@@ -596,9 +596,21 @@ void WinSettings::BuildUI() {
 FolderItem WinSettings::HistoryFile() const { return SpecialFolder::Preferences().Child("Tallowby.his"); }
 
 void WinSettings::InitHistory() {
-  std::optional<String> text = WenlosHandyStuff::Data(HistoryFile(), -1);
-  if (text) history_.Load(text->View());
-  ShowHistory();
+  std::string whyNot;
+  historyRead_ = history_.LoadFile(HistoryFile(), &whyNot);
+  // Rows that fit in memory may still not fit in the pop-up.
+  if (historyRead_ && BetterConverter::RanOutOfMemory([&] { ShowHistory(); })) {
+    history_ = ConversionHistory();
+    historyRead_ = false;
+    whyNot = ConversionHistory::kNoMemory;
+  }
+  if (!historyRead_) {
+    ShowHistory();
+    const std::string eol(EndOfLine);
+    WenlosHandyStuff::BeepBox(Quibbet("The conversion history could not be read: " +
+                                      WenlosHandyStuff::UnixPath(HistoryFile(), 0) + eol + whyNot + eol +
+                                      "The file is left as it is, without the conversions of this run."));
+  }
   pmHistory->setCurrentIndex(pmHistory->count() - 1);
 }
 
@@ -620,6 +632,7 @@ void WinSettings::ShowHistory() {
 }
 
 void WinSettings::SaveHistory() {
+  if (!historyRead_) return;
   std::string whyNot;
   if (!WenlosHandyStuff::Data(HistoryFile(), "text/plain", String(history_.FileText(), Encodings::UTF8()), &whyNot)) {
     WenlosHandyStuff::BeepBox(Quibbet("The conversion history could not be saved: " + whyNot));

@@ -47,7 +47,8 @@ class WinSettings : public SpecialWindow {
                                                 const String& fileName);
   // Prepares the window for a use; the first call also fills the registry, the pop-ups and the history.
   void Init();
-  // Writes the history file. Runs once by itself when the application quits.
+  // Writes the history file. Runs once by itself when the application quits. A history file that could
+  // not be read is left as it is: this run's rows alone would replace all of its own.
   void SaveHistory();
   // Whether the preview pane holds the whole text: a long one enters it piece by piece from the event loop.
   bool PaneComplete() const;
@@ -164,4 +165,5 @@ class WinSettings : public SpecialWindow {
   ConversionHistory history_;
   qsizetype paneLine_ = 0;  // the length of the pane's last line so far
   bool savedAtQuit_ = false;
+  bool historyRead_ = true;  // false: the history file exists but could not be read
 };

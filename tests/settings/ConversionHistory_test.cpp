@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../platform/support/AddressLimit.h"
+#include "../platform/support/TempFolder.h"
+#include "platform/FolderItem.h"
 #include "platform/String.h"
 #include "quibbet/Quibbet.h"
 
@@ -183,6 +187,71 @@ TEST(ConversionHistory, AFileOfMoreThanEightLinesKeepsThemUntilAnAdd) {
   h.Add("r\xE9");
   EXPECT_EQ(h.Rows(), Rows({"r3", "r4", "r5", "r6", "r7", "r8", "r9", "r\xE9"}));
   EXPECT_EQ(h.FileText(), "r3\rr4\rr5\rr6\rr7\rr8\rr9\rr\xE9\r");
+}
+
+// The history file as the window reads it at its start. No file is a first run; a file that is there but
+// cannot be read is a failure with its reason, and the rows read before stay.
+struct LoadFileCase {
+  const char* what;
+  std::function<std::string(const TempFolder&)> make;  // the path to read
+  bool read;
+  std::string whyNot;
+  Rows rows;
+  friend void PrintTo(const LoadFileCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class LoadFile : public testing::TestWithParam<LoadFileCase> {};
+
+TEST_P(LoadFile, TellsAFileThatCannotBeReadFromNoFile) {
+  TempFolder folder;
+  const LoadFileCase& c = GetParam();
+  ConversionHistory h;
+  h.Load("before\r");
+  std::string whyNot;
+  EXPECT_EQ(h.LoadFile(FolderItem(c.make(folder)), &whyNot), c.read);
+  EXPECT_EQ(whyNot, c.whyNot);
+  EXPECT_EQ(h.Rows(), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFile,
+    testing::Values(
+        LoadFileCase{"rows", [](const TempFolder& f) { return f.Write("Tallowby.his", "a to b\rc to d\r"); }, true,
+                     "", {"a to b", "c to d"}},
+        LoadFileCase{"empty", [](const TempFolder& f) { return f.Write("Tallowby.his", ""); }, true, "", {}},
+        LoadFileCase{"missing", [](const TempFolder& f) { return f / "Tallowby.his"; }, true, "", {}},
+        LoadFileCase{"folder", [](const TempFolder& f) { return f.Folder("Tallowby.his"); }, false,
+                     "Is a directory", {"before"}},
+        LoadFileCase{"under_a_file",
+                     [](const TempFolder& f) { return f.Write("Preferences", "x") + "/Tallowby.his"; }, false,
+                     "Not a directory", {"before"}}),
+    [](const testing::TestParamInfo<LoadFileCase>& info) { return std::string(info.param.what); });
+
+// 30 MB of short rows need far more than 400 MB as rows, keys and the set of keys: that file fails with
+// the reason, the rows read before stay, and a small file read after it loads as ever.
+TEST(ConversionHistory, AFileTooLargeForMemoryFailsAndTheNextOneLoads) {
+  if (!kAddressLimitWorks) GTEST_SKIP() << "the address sanitizer takes no address-space limit";
+  TempFolder folder;
+  std::string large;
+  for (int i = 0; large.size() < (size_t{30} << 20); ++i) large += std::to_string(i) + '\r';
+  const FolderItem largeFile(folder.Write("large.his", large));
+  large = std::string();
+  const FolderItem before(folder.Write("before.his", "a to b\r"));
+  const FolderItem after(folder.Write("after.his", "c to d\rC TO D\re to f\r"));
+  const ChildRun run = RunUnderAddressLimit(size_t{400} << 20, [&] {
+    ConversionHistory h;
+    std::string out;
+    for (const FolderItem* f : {&before, &largeFile, &after}) {
+      std::string whyNot;
+      const bool read = h.LoadFile(*f, &whyNot);
+      out += std::to_string(read) + "|" + whyNot + "|" + h.FileText() + "|";
+    }
+    return out;
+  });
+  ASSERT_TRUE(run.exited) << "the child died of signal " << run.signal;
+  ASSERT_NE(run.code, kNoLimit) << "no address-space limit could be set";
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "1||a to b\r|0|There is not enough memory to read it.|a to b\r|1||c to d\re to f\r|");
 }
 
 }  // namespace
