@@ -4,6 +4,7 @@
 #include "app/core/FileList.h"
 #include "app/UpdateChecker.h"
 #include "batch/WinFiles.h"
+#include "engine/BetterConverter.h"
 #include "helpers/FileTypes.h"
 #include "helpers/PictureButton.h"
 #include "helpers/TallowbyStuff.h"
@@ -164,22 +165,25 @@ void WinSplash::UpdateChecker1_SetPrefCheckedWeek(int32_t week) {
 void WinSplash::FileListButton() {
   WinErrList::Shared()->StartList();
   const std::optional<FolderItem> f = ChooseListFile ? ChooseListFile() : std::nullopt;
-  const String s = FileListButtonSub(f);
+  String s;
+  // A list too large for memory, as read or as the windows take it in, is the list's failure like one that
+  // cannot be read, and the Feedback list opened above is still ended.
+  if (BetterConverter::RanOutOfMemory([&] { s = FileListButtonSub(f); })) {
+    s = String::FromUTF8("Can't read file: " + WenlosHandyStuff::UnixPath(*f, 0) + std::string(EndOfLine) +
+                         FileList::kNoMemory);
+  }
   if (!s.IsEmpty()) TallowbyStuff::LogErrWin(s);
   WinErrList::Shared()->EndList(String());
 }
 
 String WinSplash::FileListButtonSub(const std::optional<FolderItem>& f) {
   if (!f) return String();
-  const std::optional<String> contents = WenlosHandyStuff::Data(*f, -1);
-  if (!contents || contents->IsEmpty()) {
-    return String::FromUTF8("Can't read file: " + WenlosHandyStuff::UnixPath(*f, 0));
-  }
   const std::optional<FolderItem> home = SpecialFolder::Home();
+  const FileList::Result r = FileList::Read(*f, home);
+  if (!r.failure.empty()) return String::FromUTF8(r.failure);
   if (!home) TallowbyStuff::LogErrWin(String("Can't find home folder"));
   QPointer<WinFiles> files = WinFiles::Shared();
   files->show();
-  const FileList::Result r = FileList::Resolve(Quibbet(contents->View()), home);
   for (const std::string& m : r.messages) TallowbyStuff::LogErrWin(String::FromUTF8(m));
   if (files) files->StartGetMultiFiles(r.items);
   return String();

@@ -5,6 +5,7 @@
 #include "helpers/WenlosHandyStuff.h"
 #include "quibbet/Quibbet.h"
 
+#include "../platform/support/AddressLimit.h"
 #include "../platform/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,6 +110,57 @@ TEST_F(FileListTest, OnlyEmptyLinesGiveNothing) {
   const FileList::Result r = FileList::Resolve(Quibbet("\n\r\n\n"), Home());
   EXPECT_TRUE(r.items.empty());
   EXPECT_TRUE(r.messages.empty());
+}
+
+// The list file itself: one that cannot be read says so with its path and the reason; an empty one has no
+// lines to give.
+TEST_F(FileListTest, AListFileThatCannotBeReadIsTheFailure) {
+  const std::string list = home.Write("list.txt", "b.txt\nmissing.txt\n");
+  const FileList::Result good = FileList::Read(FolderItem(list), Home());
+  EXPECT_EQ(good.failure, "");
+  ASSERT_EQ(good.items.size(), 1u);
+  EXPECT_EQ(good.messages, std::vector<std::string>{"missing.txt: Can't find this file."});
+
+  const std::string empty = home.Write("empty.txt", "");
+  const std::string folder = home / "Documents";
+  const std::string missing = home / "gone.txt";
+  const std::pair<std::string, std::string> cases[] = {
+      {empty, "Can't read file: " + empty},
+      {folder, "Can't read file: " + folder + "\nIs a directory"},
+      {missing, "Can't read file: " + missing + "\nNo such file or directory"}};
+  for (const auto& [path, failure] : cases) {
+    SCOPED_TRACE(path);
+    const FileList::Result r = FileList::Read(FolderItem(path), Home());
+    EXPECT_EQ(r.failure, failure);
+    EXPECT_TRUE(r.items.empty());
+    EXPECT_TRUE(r.messages.empty());
+  }
+}
+
+// 20 MB of short lines that name nothing need more than 400 MB as messages: that list fails as a whole, with
+// its path and the reason, and a small list after it is read as ever. Without a home folder the large list's
+// relative lines name nothing without a look at the disk, which would take long for ten million lines.
+TEST_F(FileListTest, AListTooLargeForMemoryFailsAndTheNextOneIsRead) {
+  if (!kAddressLimitWorks) GTEST_SKIP() << "the address sanitizer takes no address-space limit";
+  std::string lines;
+  while (lines.size() < (size_t{20} << 20)) lines += "x\n";
+  const std::string large = home.Write("large.txt", lines);
+  lines = std::string();
+  const std::string small = home.Write("small.txt", "b.txt\nmissing.txt\n");
+  const ChildRun run = RunUnderAddressLimit(size_t{400} << 20, [&] {
+    const FileList::Result a = FileList::Read(FolderItem(large), std::nullopt);
+    const FileList::Result b = FileList::Read(FolderItem(small), Home());
+    std::string out = a.failure + "|" + std::to_string(a.items.size()) + "|" + std::to_string(a.messages.size());
+    out += "|" + b.failure + "|" + std::to_string(b.items.size());
+    for (const FolderItem& item : b.items) out += "|" + item.Path();
+    for (const std::string& m : b.messages) out += "|" + m;
+    return out;
+  });
+  ASSERT_TRUE(run.exited) << "the child died of signal " << run.signal;
+  ASSERT_NE(run.code, kNoLimit) << "no address-space limit could be set";
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "Can't read file: " + large + "\nThere is not enough memory to read it.|0|0||1|" +
+                         (home / "b.txt") + "|missing.txt: Can't find this file.");
 }
 
 }  // namespace

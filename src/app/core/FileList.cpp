@@ -1,5 +1,6 @@
 #include "app/core/FileList.h"
 
+#include "engine/BetterConverter.h"
 #include "helpers/WenlosHandyStuff.h"
 #include "quibbet/Quibbet.h"
 #include "quibbet/QuibbetFields.h"
@@ -33,6 +34,23 @@ Result Resolve(const Quibbet& contents, const std::optional<FolderItem>& home) {
     const std::optional<FolderItem> item = LinePath(line.View(), home);
     if (item && item->Exists()) r.items.push_back(*item);
     else r.messages.push_back(line.ToString() + ": Can't find this file.");
+  }
+  return r;
+}
+
+Result Read(const FolderItem& listFile, const std::optional<FolderItem>& home) {
+  Result r;
+  const std::string cantRead = "Can't read file: " + WenlosHandyStuff::UnixPath(listFile, 0);
+  std::string whyNot;
+  const std::optional<String> contents = WenlosHandyStuff::Data(listFile, -1, &whyNot);
+  if (!contents) {
+    r.failure = cantRead + std::string(EndOfLine) + whyNot;
+  } else if (contents->IsEmpty()) {
+    r.failure = cantRead;
+  } else if (BetterConverter::RanOutOfMemory([&] { r = Resolve(Quibbet(contents->View()), home); })) {
+    // What was resolved so far went with the unwinding; a part of the list is not added either.
+    r = Result();
+    r.failure = cantRead + std::string(EndOfLine) + kNoMemory;
   }
   return r;
 }

@@ -18,12 +18,20 @@ namespace FileList {
 // folder on the way that is a file).
 std::optional<FolderItem> LinePath(std::string_view line, const std::optional<FolderItem>& home);
 
+// The reason given for a list file whose lines do not fit in memory.
+inline constexpr const char* kNoMemory = "There is not enough memory to read it.";
+
 struct Result {
   std::vector<FolderItem> items;      // the lines that name something that exists, in order
   std::vector<std::string> messages;  // one per line that names nothing
+  // Where the list file could not be read: "Can't read file: <path>", a line break and the reason (none
+  // for an empty file). Items and messages are then empty.
+  std::string failure;
 };
 
 // Every non-empty line of the contents, taken as it is (no trimming).
 Result Resolve(const Quibbet& contents, const std::optional<FolderItem>& home);
+// Resolve of the list file's contents. A list whose lines do not fit in memory fails as a whole.
+Result Read(const FolderItem& listFile, const std::optional<FolderItem>& home);
 
 }  // namespace FileList
