@@ -180,12 +180,12 @@ int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
   return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
-bool TakeAfter(int fd, const struct stat& like) {
+bool TakeAfter(int fd, const struct stat& like, const AccessAcl& acl) {
   const bool groupKept = ::fchown(fd, like.st_uid, like.st_gid) == 0 ||
                          ::fchown(fd, static_cast<uid_t>(-1), like.st_gid) == 0;
   mode_t bits = like.st_mode & 0777;
   if (!groupKept) bits &= ~mode_t{070} | ((bits & 07) << 3);
-  return ::fchmod(fd, bits) == 0;
+  return acl.GiveTo(fd, bits, groupKept);
 }
 
 std::optional<OpenFolder> OpenFolder::OpenAt(int dir, const char* path, int flags, int* err) {
@@ -305,7 +305,7 @@ std::optional<OpenFolder> OpenFolder::Sub(const std::string& name, bool create, 
 }
 
 std::optional<std::string> OpenFolder::Read(const std::string& name, int64_t count, struct stat* stOut,
-                                            std::string* why, FileId expected) const {
+                                            std::string* why, FileId expected, AccessAcl* acl) const {
   if (!PlainName(name)) {
     FailErrno(why, EINVAL);
     return std::nullopt;
@@ -331,11 +331,20 @@ std::optional<std::string> OpenFolder::Read(const std::string& name, int64_t cou
     Fail(why, kFileChanged);
     return std::nullopt;
   }
-  return ReadOpenFile(fd.get(), count, stOut, why);
+  std::optional<std::string> bytes = ReadOpenFile(fd.get(), count, stOut, why);
+  if (bytes && acl) {
+    std::optional<AccessAcl> got = AccessAcl::Of(fd.get());
+    if (!got) {
+      FailErrno(why, errno);
+      return std::nullopt;
+    }
+    *acl = std::move(*got);
+  }
+  return bytes;
 }
 
 std::optional<std::string> OpenFolder::WriteTemp(std::string_view data, const struct stat* like, FileId* id,
-                                                 std::string* why) const {
+                                                 std::string* why, const AccessAcl& likeAcl) const {
   // Seeded once per thread: setting up the random device and the generator's state for every file cost
   // more than writing a small file.
   thread_local std::mt19937 rng(std::random_device{}());
@@ -361,7 +370,7 @@ std::optional<std::string> OpenFolder::WriteTemp(std::string_view data, const st
     return std::nullopt;
   };
   struct stat st;
-  if (!WriteAll(fd.get(), data) || (like && !TakeAfter(fd.get(), *like)) || ::fsync(fd.get()) != 0 ||
+  if (!WriteAll(fd.get(), data) || (like && !TakeAfter(fd.get(), *like, likeAcl)) || ::fsync(fd.get()) != 0 ||
       ::fstat(fd.get(), &st) != 0)
     return abandon(errno);
   if (fd.Close() != 0) return abandon(errno);
@@ -370,14 +379,31 @@ std::optional<std::string> OpenFolder::WriteTemp(std::string_view data, const st
 }
 
 bool OpenFolder::Write(const std::string& name, std::string_view data, std::string* why,
-                       const struct stat* like) const {
+                       const struct stat* like, const AccessAcl& likeAcl) const {
   if (!PlainName(name)) return FailErrno(why, EINVAL);
   std::optional<struct stat> there = Entry(name);
   if (there && S_ISDIR(there->st_mode)) return FailErrno(why, EISDIR);
   // A link there is replaced by a new file, which never takes the bits of what the link points to.
   const bool replacing = there && !S_ISLNK(there->st_mode);
   if (replacing && !S_ISREG(there->st_mode)) return Fail(why, "Not a regular file");
-  std::optional<std::string> temp = WriteTemp(data, like ? like : replacing ? &*there : nullptr, nullptr, why);
+  AccessAcl thereAcl;
+  if (!like && replacing) {
+    // Its ACL needs the file open: one this process may not read, or one gone or made a link by now,
+    // passes on the bits seen.
+    OwnedFd old(::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const int err = errno;
+    if (old.get() < 0 && err != EACCES && err != EPERM && err != ENOENT && err != ELOOP) return FailErrno(why, err);
+    struct stat st;
+    if (old.get() >= 0 && ::fstat(old.get(), &st) != 0) return FailErrno(why, errno);
+    if (old.get() >= 0 && S_ISREG(st.st_mode)) {
+      std::optional<AccessAcl> acl = AccessAcl::Of(old.get());
+      if (!acl) return FailErrno(why, errno);
+      there = st;
+      thereAcl = std::move(*acl);
+    }
+  }
+  std::optional<std::string> temp =
+      WriteTemp(data, like ? like : replacing ? &*there : nullptr, nullptr, why, like ? likeAcl : thereAcl);
   if (!temp) return false;
   if (::renameat(fd_, temp->c_str(), fd_, name.c_str()) != 0) {
     const int err = errno;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileAccess.h"
+
 // Which file or folder an entry is, whatever its path: the device and inode number.
 struct FileId {
   dev_t dev = 0;
@@ -59,20 +61,22 @@ class OpenFolder {
   static constexpr const char* kNotAFolder = "There is a file of that name.";
 
   // The first count bytes (all for -1) of the regular file of that name, opened without following a
-  // link; *st receives what was opened. With expected known, the file must be that one (kFileChanged).
+  // link; *st receives what was opened, and *acl its access ACL when given. With expected known, the
+  // file must be that one (kFileChanged).
   std::optional<std::string> Read(const std::string& name, int64_t count, struct stat* st, std::string* why,
-                                  FileId expected = {}) const;
+                                  FileId expected = {}, AccessAcl* acl = nullptr) const;
 
   // Writes the data as the whole entry of that name, safely: a new temporary file takes the data, is
   // flushed to disk, then renamed over the entry in one step. With like, the new file stands for that
-  // file and takes after it (TakeAfter); else a regular file there is taken after. A link there is
-  // replaced, never written through. On failure the entry is as it was and no temporary file is left.
-  bool Write(const std::string& name, std::string_view data, std::string* why,
-             const struct stat* like = nullptr) const;
-  // A new hidden file of a fresh name holding the data, flushed to disk, taking after like when given
-  // (else with the bits of any new file); its name, and its identity in *id.
-  std::optional<std::string> WriteTemp(std::string_view data, const struct stat* like, FileId* id,
-                                       std::string* why) const;
+  // file and takes after it (TakeAfter, with likeAcl as that file's ACL); else a regular file there is
+  // taken after, its ACL too where it may be opened. A link there is replaced, never written through.
+  // On failure the entry is as it was and no temporary file is left.
+  bool Write(const std::string& name, std::string_view data, std::string* why, const struct stat* like = nullptr,
+             const AccessAcl& likeAcl = {}) const;
+  // A new hidden file of a fresh name holding the data, flushed to disk, taking after like (with
+  // likeAcl) when given, else with the bits of any new file; its name, and its identity in *id.
+  std::optional<std::string> WriteTemp(std::string_view data, const struct stat* like, FileId* id, std::string* why,
+                                       const AccessAcl& likeAcl = {}) const;
 
   // Moves the entry into the folder `to` under toName in one step; never replaces an existing entry.
   bool MoveTo(const std::string& name, const OpenFolder& to, const std::string& toName, std::string* why) const;
@@ -93,9 +97,10 @@ class OpenFolder {
 
 // Makes the open file, new and still private, take after the file it stands for without granting
 // anything that one does not: its owner and group where this process may set them, and its permission
-// bits less set-user-ID, set-group-ID and sticky; where the group stays another, that group gets no
-// more than everyone else had. False with errno set when the bits cannot be set.
-bool TakeAfter(int fd, const struct stat& like);
+// bits less set-user-ID, set-group-ID and sticky with its access ACL (none for none: the new file keeps
+// nothing of its folder's default ACL); where the group stays another, that group gets no more than
+// everyone else had. False with errno set when the bits or the ACL cannot be set.
+bool TakeAfter(int fd, const struct stat& like, const AccessAcl& acl = {});
 
 // Reads count bytes (all for -1) of the open regular file; nullopt when it is not one, is too large or
 // is read short. *st receives its status when given.

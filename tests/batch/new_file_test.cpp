@@ -10,6 +10,7 @@
 #include <string>
 
 #include "batch/support/BatchSupport.h"
+#include "platform/support/AclSupport.h"
 
 using batch_test::BatchFixture;
 using batch_test::MakeConverter;
@@ -146,5 +147,76 @@ TEST(NewFileDeathTest, AFileInAFolderThatCannotBeListedIsConverted) {
         ::testing::ExitedWithCode(0), "")
         << c.name;
     ::chmod(drop.c_str(), 0755);
+  }
+}
+
+// The new file's access ACL is its original's: a user the original is shared with keeps that access, the
+// owning group gets no more than the mask let it have, and what the folder's default ACL would give a
+// new file is not given where the original has no ACL.
+TEST(NewFile, TakesTheOriginalsAccessAcl) {
+  struct AclCase {
+    const char* name;
+    const char* original;       // its access ACL; nullptr: none, mode 0640
+    const char* folderDefault;  // the default ACL of the folders the new file is made in; nullptr: none
+  };
+  const AclCase kAcls[] = {
+      {"shared_with_a_user", "u::rw-,u:4321:r--,g::---,m::r--,o::---", nullptr},
+      {"folder_default_not_taken", nullptr, "u::rwx,u:4321:rwx,g::r-x,m::rwx,o::---"},
+      {"original_over_folder_default", "u::rw-,u:4321:r--,g:4322:rw-,g::r--,m::rw-,o::---",
+       "u::rwx,u:4321:rwx,u:4323:rwx,g::rwx,m::rwx,o::rwx"},
+  };
+  for (const AclCase& a : kAcls) {
+    for (const RunCase& c : kRuns) {
+      BatchFixture f;
+      if (const std::string refused = acl_test::AclsRefusedIn(f.tmp.Path()); !refused.empty()) GTEST_SKIP() << refused;
+      const std::string x = Prepare(f, c, 0640);
+      if (a.original) {
+        ASSERT_EQ(acl_test::SetAcl(x, a.original), 0) << a.name;
+      }
+      if (a.folderDefault) {
+        for (const std::string& folder : {f.tmp.Path(), f.tmp / "Tallowby_UTF-8"}) {
+          if (TempFolder::Exists(folder)) {
+            ASSERT_EQ(acl_test::SetAcl(folder, a.folderDefault, ACL_TYPE_DEFAULT), 0);
+          }
+        }
+      }
+      const std::string want = acl_test::AclOf(x);
+      const mode_t wantMode = ModeOf(x);
+      const std::string out = ListAndRun(f, c);
+      EXPECT_EQ(f.Logged(), std::vector<std::string>{}) << a.name << " " << c.name;
+      EXPECT_EQ(acl_test::AclOf(out), want) << a.name << " " << c.name;
+      EXPECT_EQ(ModeOf(out), wantMode) << a.name << " " << c.name;
+    }
+  }
+}
+
+// Where the group cannot be kept, the owning group's entry gives no more than everyone else had; the
+// named entries and the mask that bounds them stay.
+TEST(NewFileDeathTest, WhereTheGroupCannotBeKeptItsAclEntryGetsNoMoreThanEveryone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of someone else's group";
+  for (const RunCase& c : kRuns) {
+    BatchFixture f;
+    if (const std::string refused = acl_test::AclsRefusedIn(f.tmp.Path()); !refused.empty()) GTEST_SKIP() << refused;
+    const std::string x = Prepare(f, c, 0664);
+    ASSERT_EQ(acl_test::SetAcl(x, "u::rw-,u:4321:r--,g::rw-,m::rw-,o::r--"), 0);
+    ASSERT_EQ(::chmod(f.tmp.Path().c_str(), 0777), 0);
+    if (c.run == Run::ReplacingEarlier) {
+      ASSERT_EQ(::chmod((f.tmp / "Tallowby_UTF-8").c_str(), 0777), 0);
+    }
+    EXPECT_EXIT(
+        {
+          if (!batch_test::BecomeUnprivileged()) std::_Exit(2);
+          const std::string out = ListAndRun(f, c);
+          const std::string got = OwnerOf(out) + " " + acl_test::AclOf(out);
+          const std::string want = "65534:65534 u::rw-,u:4321:r--,g::r--,m::rw-,o::r--";
+          if (got != want || !f.Logged().empty()) {
+            std::fprintf(stderr, "%s: got %s, want %s, logged %zu\n", c.name, got.c_str(), want.c_str(),
+                         f.Logged().size());
+            std::_Exit(1);
+          }
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.name;
   }
 }

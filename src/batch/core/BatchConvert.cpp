@@ -123,8 +123,10 @@ std::optional<BatchFiles::ListedFile> BatchFiles::ReadListed(int64_t index, int6
   std::string why;
   std::optional<OpenFolder> folder = OpenFolder::OpenListed(f->Parent()->Path(), id.folder, &why);
   struct stat st{};
+  AccessAcl acl;
   std::optional<std::string> bytes;
-  if (folder) bytes = folder->Read(f->NameBytes(), count, &st, &why, id.file);
+  // The ACL comes with the bytes, from the very file read, for a new file that stands for it.
+  if (folder) bytes = folder->Read(f->NameBytes(), count, &st, &why, id.file, &acl);
   if (!bytes) {
     // Unreadable is not empty: such a file is never worked on as if it held nothing.
     if (log) TallowbyStuff::LogErrWin(Utf8("Can't read file: " + WenlosHandyStuff::UnixPath(*f, 0) + Eol() + why));
@@ -133,7 +135,7 @@ std::optional<BatchFiles::ListedFile> BatchFiles::ReadListed(int64_t index, int6
   BetterConvResult r;
   r.SourceData = f;
   r.Data = Utf8(std::move(*bytes));
-  return ListedFile{std::move(r), std::move(*folder), st};
+  return ListedFile{std::move(r), std::move(*folder), st, std::move(acl)};
 }
 
 std::optional<BetterConvResult> BatchFiles::MakeResultData(int64_t index) const {
@@ -145,7 +147,7 @@ std::optional<BetterConvResult> BatchFiles::MakeResultData(int64_t index) const 
 BatchPlace::Outcome BatchFiles::SaveToNewPlace(const ListedFile& file, const String& data, const String& dirName,
                                                bool moveOriginals, FileId* written) const {
   const FolderItem& f = *file.r.File();
-  const BatchPlace::Original original{file.folder, f.NameBytes(), f.Path(), file.st};
+  const BatchPlace::Original original{file.folder, f.NameBytes(), f.Path(), file.st, file.acl};
   return BatchPlace::Place(original, data, dirName, moveOriginals, written);
 }
 

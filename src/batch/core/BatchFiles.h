@@ -99,6 +99,7 @@ class BatchFiles {
     BetterConvResult r;
     OpenFolder folder;
     struct stat st;
+    AccessAcl acl;
   };
   // The first count bytes (all for -1) of the row's file, read in its listed folder; nullopt when it is
   // gone (logged), or cannot be read or is no longer the one listed (logged with log).

@@ -44,7 +44,7 @@ Outcome PlaceInSideFolder(const Original& o, const String& data, const std::stri
   if (!folder) return Outcome::Failed;
   std::string why;
   // The new file stands for the original, whatever an earlier output there allowed.
-  if (folder->Write(o.name, data.View(), &why, &o.st)) return Outcome::Written;
+  if (folder->Write(o.name, data.View(), &why, &o.st, o.acl)) return Outcome::Written;
   Log("Can't write file: " + Beside(o, dirName + "/" + o.name) + kEol + why);
   return Outcome::Failed;
 }
@@ -52,10 +52,11 @@ Outcome PlaceInSideFolder(const Original& o, const String& data, const std::stri
 Outcome PlaceMovingOriginal(const Original& o, const String& data, const std::string& dirName, FileId* written) {
   std::optional<OpenFolder> folder = SideFolder(o, dirName);
   if (!folder) return Outcome::Failed;
-  // The new text is on disk beside the original, with its permission bits, before the original moves.
+  // The new text is on disk beside the original, with its permission bits and ACL, before the original
+  // moves.
   std::string why;
   FileId fresh;
-  std::optional<std::string> temp = o.folder.WriteTemp(data.View(), &o.st, &fresh, &why);
+  std::optional<std::string> temp = o.folder.WriteTemp(data.View(), &o.st, &fresh, &why, o.acl);
   if (!temp) {
     Log("Can't write file: " + o.path + kEol + why);
     return Outcome::Failed;

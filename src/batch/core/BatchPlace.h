@@ -26,6 +26,7 @@ struct Original {
   std::string name;
   std::string path;          // for the messages
   struct stat st;            // of what was read
+  AccessAcl acl;             // of what was read
 };
 
 // Writes data into the side folder dirName of the original's folder (created when missing), under the
