@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -69,6 +70,8 @@ std::string_view LineEndingOf(int32_t lineProcessType) {
   }
 }
 
+using Stretches = TextEncodeByScript::Stretches;
+
 // What a source step wrote in place of bytes it counted as replaced: that many times the text. The target
 // step does not count them again, so a file says the same whatever it is converted to.
 struct Made {
@@ -78,28 +81,42 @@ struct Made {
 constexpr std::string_view kFFFD = "\xEF\xBF\xBD";
 
 // A custom source's step to UTF-8: each byte read as U+FFFD or as the substitute marker without a line
-// saying so is counted, as a legacy source counts a byte its set does not define.
-std::array<Made, 2> ReadCustom(BetterConvResult& result, const BetterEncoding& entry) {
+// saying so is counted, as a legacy source counts a byte its set does not define. Where the text holds
+// them is added to *where when given.
+std::array<Made, 2> ReadCustom(BetterConvResult& result, const BetterEncoding& entry, Stretches* where = nullptr) {
   TextEncodeByScript::Unread unread;
+  unread.where = where;
   result.Data = entry.CustomEnc->CustomToUTF8(result.Data, &unread);
   result.Replacements += unread.asFFFD + unread.asMarker;
   return {Made{kFFFD, unread.asFFFD}, Made{entry.CustomEnc->Marker(), unread.asMarker}};
 }
 
-// How many replacements the target step counts for what the source made, each piece taken alone.
+// How many replacements a legacy target counts for what the source made. Such a target judges each
+// character by itself, so each piece counts there as it does taken alone.
 int64_t CountedAgain(const std::array<Made, 2>& made, const BetterEncoding& to) {
   int64_t again = 0;
   for (const Made& m : made) {
-    if (m.times == 0 || m.text.empty() || to.IsUTF()) continue;
+    if (m.times == 0 || m.text.empty()) continue;
     int64_t once = 0;
-    if (to.IsCustom()) {
-      to.CustomEnc->UTF8ToCustom(String(std::string(m.text)), &once);
-    } else if (std::unique_ptr<TextConverter> converter = GetTextConverter(Encodings::UTF8(), to.InternalEnc())) {
+    if (std::unique_ptr<TextConverter> converter = GetTextConverter(Encodings::UTF8(), to.InternalEnc()))
       converter->ConvertBytes(m.text, &once);
-    }
     again += m.times * once;
   }
   return again;
+}
+
+// The UTF-8 text decomposed, composed, or with its XML entities decoded.
+std::string PostProcessed(int32_t postProcessType, std::string bytes) {
+  Quibbet text(std::move(bytes), 8, true);
+  if (postProcessType == 2) {
+    text = UnicodeStuff::NFD(text);
+  } else if (postProcessType == 3) {
+    text = UnicodeStuff::NFC(text);
+  } else {
+    std::string decoded;
+    if (MSR(true).ReplaceAll(text.View(), decoded)) return decoded;
+  }
+  return std::move(text).TakeString();
 }
 
 void SetInvalidUTF(BetterConvResult& result, const BetterEncoding& form, int64_t badPos) {
@@ -186,6 +203,17 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
 
   const BetterEncoding* utf8 = PivotUTF8();
   std::array<Made, 2> made{};
+  // Where the text holds what the source made. A custom target judges each character with what is written
+  // around it, so it leaves out these very characters rather than what they would count alone.
+  Stretches sourceMade;
+  Stretches* const where = pTo->IsCustom() ? &sourceMade : nullptr;
+  // Runs a step that changes the text; sourceMade follows.
+  auto following = [&](const std::function<void()>& run, const std::function<std::string(std::string_view)>& step) {
+    if (sourceMade.empty()) return run();
+    const std::string before = result.Data.Bytes();
+    run();
+    TextEncodeByScript::Follow(before, result.Data.View(), sourceMade, step);
+  };
   if (pFrom->IsUTF()) {
     UTFConv(result, pFrom.get(), utf8, true, nullptr);
     // A source that is the pivot itself keeps its mark on the way to UTF-8. A target that is no UTF form
@@ -193,7 +221,7 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
     if (pFrom.get() == utf8 && !pTo->IsUTF() && OwnMarkLength(result.Data.View(), 8, true) > 0)
       result.Data = String(result.Data.Bytes().substr(3), result.Data.Encoding());
   } else if (pFrom->IsCustom()) {
-    made = ReadCustom(result, *pFrom);
+    made = ReadCustom(result, *pFrom, where);
   } else {
     const int64_t before = result.Replacements;
     TEConv(result, pFrom->InternalEnc(), Encodings::UTF8());
@@ -201,8 +229,11 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
     if (const int64_t undefined = result.Replacements - before) {
       int64_t written = 0;
       const std::string_view text = result.Data.View();
-      for (size_t at = text.find(kFFFD); at != std::string_view::npos && written < undefined; at = text.find(kFFFD, at + 3))
+      for (size_t at = text.find(kFFFD); at != std::string_view::npos && written < undefined;
+           at = text.find(kFFFD, at + 3)) {
+        if (where) where->emplace_back(at, at + kFFFD.size());
         ++written;
+      }
       made[0] = Made{kFFFD, written};
     }
   }
@@ -212,31 +243,30 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
   }
 
   if (PostProcessType >= 2 && PostProcessType <= 4) {
-    Quibbet text(result.Data.TakeBytes(), 8, true);
-    if (PostProcessType == 2) {
-      text = UnicodeStuff::NFD(text);
-    } else if (PostProcessType == 3) {
-      text = UnicodeStuff::NFC(text);
-    } else {
-      std::string decoded;
-      if (MSR(true).ReplaceAll(text.View(), decoded)) text = Quibbet(std::move(decoded), 8, true);
-    }
-    result.Data = String(std::move(text).TakeString(), Encodings::UTF8());
+    following(
+        [&] { result.Data = String(PostProcessed(PostProcessType, result.Data.TakeBytes()), Encodings::UTF8()); },
+        [&](std::string_view piece) { return PostProcessed(PostProcessType, std::string(piece)); });
   }
 
   // A UTF target makes the line endings in its own conversion, in the same pass over the text.
   std::string_view ending = pTo->IsUTF() && pTo.get() != utf8 ? LineEndingOf(LineProcessType) : std::string_view();
-  if (ending.empty()) LineProcess(result);
+  if (ending.empty() && !LineEndingOf(LineProcessType).empty()) {
+    const String lineEnding{std::string(LineEndingOf(LineProcessType))};
+    following([&] { LineProcess(result); }, [&](std::string_view piece) {
+      return ReplaceLineEndings(String(std::string(piece)), lineEnding).TakeBytes();
+    });
+  }
 
   const int64_t before = result.Replacements;
-  if (pTo->IsCustom())
-    UTF8ToCustom(result, *pTo);
-  else if (pTo->IsUTF())
+  if (pTo->IsCustom()) {
+    result.Data = pTo->CustomEnc->UTF8ToCustomLeavingOut(result.Data, &result.Replacements, sourceMade);
+  } else if (pTo->IsUTF()) {
     // A script passes the bytes it does not map through as they are: only its text is checked here.
     UTFConv(result, utf8, pTo.get(), pFrom->IsCustom(), mark, ending);
-  else
+  } else {
     TEConv(result, Encodings::UTF8(), pTo->InternalEnc());
-  result.Replacements -= std::min(result.Replacements - before, CountedAgain(made, *pTo));
+    result.Replacements -= std::min(result.Replacements - before, CountedAgain(made, *pTo));
+  }
   // With the mark in front the text is never empty; a text that came out empty is still a failure.
   if (marked && result.Data.LenB() == pTo->BOMLen()) {
     result.Data = String();

@@ -36,6 +36,14 @@ std::string ReadAlone(const MSR& table, std::string_view custom) {
   return back;
 }
 
+// Where decomposed, the text's decomposition, holds the stretches of the text.
+TextEncodeByScript::Stretches Decomposed(std::string_view text, std::string_view decomposed,
+                                         TextEncodeByScript::Stretches stretches) {
+  TextEncodeByScript::Follow(text, decomposed, stretches,
+                             [](std::string_view piece) { return UnicodeStuff::NFDBytes(piece); });
+  return stretches;
+}
+
 // Text read back stands for the decomposed text written when it is that text once decomposed, as
 // CustomToUTF8 hands it out.
 bool ReadsBackAs(std::string_view back, std::string_view written) {
@@ -160,6 +168,69 @@ TextEncodeByScript::~TextEncodeByScript() = default;
 
 bool TextEncodeByScript::Valid() const { return ToUni && FromUni; }
 
+void TextEncodeByScript::Follow(std::string_view before, std::string_view after, Stretches& stretches,
+                                const std::function<std::string(std::string_view)>& step) {
+  if (stretches.empty() || before == after) return;
+  auto holds = [&](size_t at, std::string_view text) {
+    return at <= after.size() && after.substr(at, text.size()) == text;
+  };
+  std::vector<std::string> alone;  // each stretch's text as step makes it
+  std::vector<size_t> places;      // where each goes when the parts make after one by one
+  alone.reserve(stretches.size());
+  places.reserve(stretches.size());
+  bool partByPart = true;
+  size_t from = 0, to = 0;
+  for (const auto& [begin, end] : stretches) {
+    const std::string between = step(before.substr(from, begin - from));
+    partByPart = partByPart && holds(to, between);
+    to += between.size();
+    alone.push_back(step(before.substr(begin, end - begin)));
+    partByPart = partByPart && holds(to, alone.back());
+    places.push_back(to);
+    to += alone.back().size();
+    from = end;
+  }
+  const std::string rest = step(before.substr(from));
+  partByPart = partByPart && holds(to, rest) && to + rest.size() == after.size();
+  Stretches moved;
+  size_t at = 0;  // where the one before ends
+  for (size_t i = 0; i < alone.size(); ++i) {
+    const std::string& text = alone[i];
+    if (text.empty()) continue;
+    size_t place = places[i];
+    if (!partByPart && (place < at || !holds(place, text))) place = after.find(text, at);
+    if (place == std::string_view::npos) continue;
+    moved.emplace_back(place, place + text.size());
+    at = place + text.size();
+  }
+  stretches = std::move(moved);
+}
+
+// The characters counted as not written as themselves, less those within stretches left out (of the
+// decomposed text, as the ranges added are). The ranges come in order.
+class TextEncodeByScript::Lost {
+ public:
+  Lost(std::string_view data, std::string_view nfd, bool reordered, Stretches leftOut)
+      : count_(data, nfd, reordered), leftOut_(std::move(leftOut)) {}
+  void Add(size_t first, size_t last) {
+    while (first < last) {
+      while (next_ < leftOut_.size() && leftOut_[next_].second <= first) ++next_;
+      if (next_ == leftOut_.size() || leftOut_[next_].first >= last) {
+        count_.Add(first, last);
+        return;
+      }
+      if (leftOut_[next_].first > first) count_.Add(first, leftOut_[next_].first);
+      first = leftOut_[next_].second;
+    }
+  }
+  int64_t Total() const { return count_.Total(); }
+
+ private:
+  UnicodeStuff::DecomposedCount count_;
+  const Stretches leftOut_;
+  size_t next_ = 0;  // the first stretch left out that may still matter
+};
+
 struct TextEncodeByScript::Across {
   // Each piece written since WriteAcross began: where it ends in decomposed and in what is written, and
   // its flags when written alone.
@@ -174,6 +245,7 @@ struct TextEncodeByScript::Across {
 String TextEncodeByScript::CustomToUTF8(const String& s, Unread* unread) const {
   std::string utf8;
   bool mapped = false;
+  Stretches made;  // where utf8 holds what was counted, when asked
   if (ToUni && unread) {
     const std::string_view in = s.View();
     quibbet_detail::Sink out(utf8, in.size() + in.size() / 8);
@@ -189,13 +261,39 @@ String TextEncodeByScript::CustomToUTF8(const String& s, Unread* unread) const {
     out.Finish();
     unread->asFFFD += counts[kAsFFFD];
     unread->asMarker += counts[kAsMarker];
+    // Read again for the places, which are seldom asked for and seldom there: the reading above stays lean.
+    if (unread->where && counts[kAsFFFD] + counts[kAsMarker] > 0) {
+      size_t written = 0;
+      copied = 0;
+      ToUni->EachMatch(in, [&](size_t at, size_t length, std::string_view value, const Quibbet*, int32_t id) {
+        written += at - copied;
+        if (read_[static_cast<size_t>(id)] && !value.empty()) made.emplace_back(written, written + value.size());
+        written += value.size();
+        copied = at + length;
+      });
+    }
   } else if (ToUni) {
     mapped = ToUni->ReplaceAll(s.View(), utf8);
   }
-  return String(UnicodeStuff::NFDBytes(mapped ? std::string_view(utf8) : s.View()), Encodings::UTF8());
+  String decomposed(UnicodeStuff::NFDBytes(mapped ? std::string_view(utf8) : s.View()), Encodings::UTF8());
+  if (!made.empty()) {
+    made = Decomposed(utf8, decomposed.View(), made);
+    unread->where->insert(unread->where->end(), made.begin(), made.end());
+  }
+  return decomposed;
 }
 
 String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) const {
+  return WriteCounting(s, replaced, nullptr);
+}
+
+String TextEncodeByScript::UTF8ToCustomLeavingOut(const String& s, int64_t* replaced, const Stretches& leftOut) const {
+  // Without tables of its own an encoding writes and counts in its own way.
+  if (!FromUni || leftOut.empty()) return UTF8ToCustom(s, replaced);
+  return WriteCounting(s, replaced, &leftOut);
+}
+
+String TextEncodeByScript::WriteCounting(const String& s, int64_t* replaced, const Stretches* leftOut) const {
   bool reordered = false;
   std::string decomposed = UnicodeStuff::NFDBytes(s.View(), &reordered);
   if (!FromUni) return String(std::move(decomposed));
@@ -204,9 +302,18 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
     if (!FromUni->ReplaceAll(decomposed, custom)) return String(std::move(decomposed));
     return String(std::move(custom));
   }
+  if (leftOut) {
+    Lost lost(s.View(), decomposed, reordered, Decomposed(s.View(), decomposed, *leftOut));
+    return WriteCounted(decomposed, lost, replaced);
+  }
   UnicodeStuff::DecomposedCount lost(s.View(), decomposed, reordered);
+  return WriteCounted(decomposed, lost, replaced);
+}
+
+template <class Count>
+String TextEncodeByScript::WriteCounted(std::string_view in, Count& lost, int64_t* replaced) const {
+  std::string custom;
   Across room;
-  const std::string_view in = decomposed;
   quibbet_detail::Sink out(custom, in.size() + in.size() / 8);
   // Each piece written (a key's custom bytes, or a byte passed through as no key begins there) is judged
   // alone, as reading back stands where writing does; where reading may run on past a piece, WriteAcross
@@ -248,8 +355,9 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
   return String(std::move(custom));
 }
 
-size_t TextEncodeByScript::WriteAcross(std::string_view decomposed, size_t d, quibbet_detail::Sink& out,
-                                       UnicodeStuff::DecomposedCount& lost, Across& room) const {
+template <class Count>
+size_t TextEncodeByScript::WriteAcross(std::string_view decomposed, size_t d, quibbet_detail::Sink& out, Count& lost,
+                                       Across& room) const {
   const quibbet_detail::KeyTrie& writing = FromUni->Dictionary()->Trie();
   const quibbet_detail::KeyTrie& reading = ToUni->Dictionary()->Trie();
   const uint8_t* const end = Bytes(decomposed) + decomposed.size();

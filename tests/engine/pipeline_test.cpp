@@ -477,6 +477,65 @@ TEST_F(Pipeline, SourcesCountTheSameForEveryTarget) {
   EXPECT_EQ(result.Replacements, 2);
 }
 
+// A custom target judges what the source read as replaced where it stands, with the user's characters around
+// it, and counts only the user's characters it could not write: what the source made counted once already,
+// written well or not, and a character the target lost beside it still counts.
+TEST_F(Pipeline, CustomTargetsLeaveOutWhatTheSourceCounted) {
+  auto custom = [](const char* script) {
+    return std::make_shared<BetterEncoding>(std::make_shared<TextEncodeByScript>(Quibbet(script), String("Script")));
+  };
+  // b reads as U+FFFD, a as b, c as alpha.
+  auto alphaSource = custom("a=b\nc=&#x3B1;");
+  // The byte 0x99 reads as the marker "?".
+  auto markerSource = custom("?=&#xFFFD;");
+  // b and U+FFFD are written together as q, which reads back as them; alpha is lost.
+  auto pairTarget = custom("q=b&#xFFFD;");
+  // U+FFFD is written as ?, which reads back as it alone but as beta after b.
+  auto betaTarget = custom("?=&#xFFFD;\nb?=&#x3B2;");
+  // x and ? are written as themselves and read back together as Q.
+  auto qTarget = custom("x?=Q");
+  auto xml = std::make_shared<BetterEncoding>(
+      std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities")));
+  const std::string kFFFD = "\xEF\xBF\xBD";
+  const std::string kLostAlpha = kFFFD + kFFFD;  // the two bytes of alpha
+  struct Case {
+    const char* label;
+    BetterEncodingPtr from, to;
+    int32_t line, post;
+    std::string input, expected;
+    int64_t replacements;
+  };
+  for (const Case& c : {
+           Case{"fffd_in_context_and_a_lost_alpha", alphaSource, pairTarget, 0, 0, "abc", "q" + kLostAlpha, 2},
+           Case{"fffd_in_context", alphaSource, pairTarget, 0, 0, "ab", "q", 1},
+           Case{"fffd_alone_not_written", alphaSource, pairTarget, 0, 0, "b", kFFFD + kFFFD + kFFFD, 1},
+           Case{"letter_lost_with_the_fffd", alphaSource, betaTarget, 0, 0, "ab", "b?", 2},
+           Case{"fffd_written_alone", alphaSource, betaTarget, 0, 0, "bc", "?" + kLostAlpha, 2},
+           Case{"marker_lost_with_a_letter", markerSource, qTarget, 0, 0, "x\x99", "x?", 2},
+           Case{"marker_in_context", markerSource, qTarget, 0, 0, "\x99x", "?x", 1},
+           // Shift_JIS 0xFF is undefined and 83 BF is alpha.
+           Case{"legacy_source", E("sjis"), pairTarget, 0, 0, "b\xFF\x83\xBF", "q" + kLostAlpha, 2},
+           Case{"legacy_target", alphaSource, E("cp1252"), 0, 0, "abc", "b??", 2},
+           Case{"xml_entities_target", E("sjis"), xml, 0, 0, "b\xFF", "&#x62;&#xFFFD;", 1},
+           // The line endings made before the target move the U+FFFD.
+           Case{"fffd_after_line_endings", alphaSource, pairTarget, 2, 0, "\r\nbc",
+                "\n" + kFFFD + kFFFD + kFFFD + kLostAlpha, 2},
+           // Composing moves it too; the accent of e is lost.
+           Case{"fffd_after_composing", custom("a=b\nc=&#x3B1;\ne=&#xE9;"), pairTarget, 0, 3, "ebc",
+                "e\xEF\xBF\xBD\xEF\xBF\xBD" + kFFFD + kFFFD + kFFFD + kLostAlpha, 3},
+       }) {
+    BetterConverter conv(c.from, c.to);
+    conv.LineProcessType = c.line;
+    conv.PostProcessType = c.post;
+    BetterConvResult result;
+    result.Data = String(c.input);
+    conv.Convert(result);
+    EXPECT_FALSE(result.HasError()) << c.label << ": " << result.ErrMsg.ToUTF8();
+    EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(c.expected)) << c.label;
+    EXPECT_EQ(result.Replacements, c.replacements) << c.label;
+  }
+}
+
 TEST_F(Pipeline, AutomaticSourceSettlesOnTheTextsForm) {
   auto automatic = std::make_shared<BetterEncoding>(std::make_shared<UTFGuesser>(Quibbet::Empty(), false, true));
   BetterConverter c(automatic, E("UTF-8"));

@@ -173,10 +173,69 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"EmptyScript", "", "abc", "abc", 0, 0}),
     [](const testing::TestParamInfo<Reading>& info) { return std::string(info.param.name); });
 
+// Where the text handed out holds what was counted, wherever the decomposition moved it.
+TEST(TextEncodeByScript, TellsWhereWhatItCountedStands) {
+  unicode_test::TempAppFolder folder;
+  struct Case {
+    const char* label;
+    std::string script, custom, utf8;
+    TextEncodeByScript::Stretches where;
+  };
+  for (const Case& c : {
+           // The first U+FFFD is what a line says ? means.
+           Case{"fffd_after_a_meant_one", "?=&#xFFFD;", "?\xEF\xBF\xBD", kFFFD + kFFFD, {{3, 6}}},
+           Case{"unicode_sides", "A=B\nB=A\nC=C\nx=y", "xAyBC", "y" + kFFFD + kFFFD + "AC", {{1, 4}, {4, 7}}},
+           Case{"marker_after_a_decomposition", "&#x80;=&#xC4;\n?=&#xFFFD;", "\x80\x99", U({0x41, 0x308}) + "?",
+                {{3, 4}}},
+       }) {
+    TextEncodeByScript enc(Quibbet(c.script), String("Test"));
+    TextEncodeByScript::Stretches where{{0, 0}};
+    TextEncodeByScript::Unread unread;
+    unread.where = &where;
+    EXPECT_EQ(HexOf(enc.CustomToUTF8(String(c.custom), &unread).Bytes()), HexOf(c.utf8)) << c.label;
+    TextEncodeByScript::Stretches expected{{0, 0}};
+    expected.insert(expected.end(), c.where.begin(), c.where.end());
+    EXPECT_EQ(where, expected) << c.label;
+  }
+}
+
+// Stretches go where the step put their text: where it made the text piece by piece, exactly; where it
+// joined a stretch to what stands beside it, to the next place holding the stretch's own text, if any.
+TEST(TextEncodeByScript, StretchesFollowAStepThatChangesTheText) {
+  unicode_test::TempAppFolder folder;
+  using Step = std::function<std::string(std::string_view)>;
+  const Step nfd = [](std::string_view text) { return UnicodeStuff::NFDBytes(text); };
+  const Step nfc = [](std::string_view text) {
+    return std::string(UnicodeStuff::NFC(Quibbet(std::string(text), 8, true)).View());
+  };
+  const Step lf = [](std::string_view text) {
+    return ReplaceLineEndings(String(std::string(text)), String("\n")).Bytes();
+  };
+  struct Case {
+    const char* label;
+    const Step& step;
+    std::string before;
+    TextEncodeByScript::Stretches stretches, after;
+  };
+  for (const Case& c : {
+           Case{"unchanged", nfd, "ab?c", {{2, 3}}, {{2, 3}}},
+           Case{"decomposed_before", nfd, U({0xC4}) + "?" + U({0xC4}) + "?", {{2, 3}, {5, 6}}, {{3, 4}, {7, 8}}},
+           Case{"line_endings_before", lf, "a\r\n?\r?", {{3, 4}, {5, 6}}, {{2, 3}, {4, 5}}},
+           // The e is composed with the accent after it and is gone; the ? is found after it.
+           Case{"joined_to_what_follows", nfc, "e" + U({0x301}) + "?", {{0, 1}, {3, 4}}, {{2, 3}}},
+       }) {
+    TextEncodeByScript::Stretches stretches = c.stretches;
+    const std::string after = c.step(c.before);
+    TextEncodeByScript::Follow(c.before, after, stretches, c.step);
+    EXPECT_EQ(stretches, c.after) << c.label;
+  }
+}
+
 // A slow reading of the rules: the decomposed text is written piece by piece (a key, or a byte no key
 // begins at) and the bytes are read back by ToUni; the text is cut wherever a piece and a reading both
 // end, and each stretch is judged whole. Characters with a byte of their decomposition in a stretch that
-// does not read back as written count once each.
+// does not read back as written count once each, but for those beginning at the places in leftOutAt of
+// the decomposition.
 class Exposed : public TextEncodeByScript {
  public:
   using TextEncodeByScript::TextEncodeByScript;
@@ -184,7 +243,8 @@ class Exposed : public TextEncodeByScript {
   using TextEncodeByScript::ToUni;
 };
 
-int64_t NotReadBack(const Exposed& enc, const std::string& text, std::string* written) {
+int64_t NotReadBack(const Exposed& enc, const std::string& text, std::string* written,
+                    const std::set<size_t>& leftOutAt = {}) {
   struct Span {
     size_t d0, d1, c0, c1;
   };
@@ -253,10 +313,30 @@ int64_t NotReadBack(const Exposed& enc, const std::string& text, std::string* wr
       i += len;
     }
   }
-  std::set<size_t> counted;
+  std::set<size_t> counted, leftOut;
   for (size_t i = 0; i < d.size(); ++i)
     if (lost[i]) counted.insert(owner[i]);
-  return static_cast<int64_t>(counted.size());
+  for (size_t at : leftOutAt) leftOut.insert(owner[at]);
+  int64_t notLeftOut = 0;
+  for (size_t who : counted) notLeftOut += leftOut.count(who) ? 0 : 1;
+  return notLeftOut;
+}
+
+// Where the decomposition of text holds the characters of text within stretches, for stretches that each
+// hold one U+FFFD or "?": neither is made by a decomposition nor moved by a reordering, so the n-th of
+// them in the text is the n-th in its decomposition.
+std::set<size_t> PlacesInTheDecomposition(const std::string& text, const TextEncodeByScript::Stretches& stretches) {
+  const std::string d = UnicodeStuff::NFDBytes(text);
+  std::set<size_t> places;
+  for (const auto& [begin, end] : stretches) {
+    const std::string one = text.substr(begin, end - begin);
+    size_t nth = 0;
+    for (size_t at = text.find(one); at < begin; at = text.find(one, at + one.size())) ++nth;
+    size_t at = d.find(one);
+    for (; nth > 0; --nth) at = d.find(one, at + one.size());
+    places.insert(at);
+  }
+  return places;
 }
 
 struct Subject {
@@ -266,19 +346,28 @@ struct Subject {
 };
 
 // A few thousand texts for each script: the bytes are those of the rules, and the count the slow reading's.
+// Some of the U+FFFD and "?" in them are left out of the count, as counted before: the bytes stay the same,
+// and the count is the slow reading's without them.
 void ExpectCountsAsTheSlowReading(const std::vector<Subject>& subjects) {
   const std::vector<std::string> common{"a", "b", "e", "o", "x", " ", U({0xE4}), U({0xE9}), U({0x308}),
                                         U({0x301}), U({0x323}), U({0xAC00}), kFFFD, "?"};
   std::mt19937 rng(20261215);
+  std::mt19937 leaving(31);
   for (const Subject& subject : subjects) {
     Exposed enc(Quibbet(subject.script), String("Test"));
     ASSERT_TRUE(enc.Valid()) << subject.name;
     std::vector<std::string> pieces = common;
     pieces.insert(pieces.end(), subject.pieces.begin(), subject.pieces.end());
-    int64_t total = 0;
+    int64_t total = 0, leftOutLost = 0;
     for (int i = 0; i < 3000; ++i) {
       std::string text;
-      for (int k = static_cast<int>(rng() % 12); k > 0; --k) text += pieces[rng() % pieces.size()];
+      TextEncodeByScript::Stretches leftOut;
+      for (int k = static_cast<int>(rng() % 12); k > 0; --k) {
+        const std::string& piece = pieces[rng() % pieces.size()];
+        if ((piece == kFFFD || piece == "?") && leaving() % 2)
+          leftOut.emplace_back(text.size(), text.size() + piece.size());
+        text += piece;
+      }
       std::string written;
       const int64_t expected = NotReadBack(enc, text, &written);
       int64_t replaced = 0;
@@ -286,8 +375,15 @@ void ExpectCountsAsTheSlowReading(const std::vector<Subject>& subjects) {
           << subject.name << ": " << HexOf(text);
       ASSERT_EQ(replaced, expected) << subject.name << ": " << HexOf(text);
       total += expected;
+      const int64_t expectedLeavingOut = NotReadBack(enc, text, &written, PlacesInTheDecomposition(text, leftOut));
+      int64_t leavingOut = 0;
+      ASSERT_EQ(HexOf(enc.UTF8ToCustomLeavingOut(String::FromUTF8(text), &leavingOut, leftOut).Bytes()), HexOf(written))
+          << subject.name << ": " << HexOf(text);
+      ASSERT_EQ(leavingOut, expectedLeavingOut) << subject.name << " leaving out: " << HexOf(text);
+      leftOutLost += expected - expectedLeavingOut;
     }
     EXPECT_GT(total, 0) << subject.name;
+    EXPECT_GT(leftOutLost, 0) << subject.name;
   }
 }
 
@@ -299,6 +395,8 @@ TEST(TextEncodeByScript, CountsAsTheSlowReadingDoes) {
        {U({0x410}), U({0x413}), U({0xAB}), U({0x2013}), U({0x4E00}), U({0x2463}), "@"}},
       {"marks_and_nothing", "&#x80;=&#x308;\na&#x80;=Q\n=q\nx=\n?=&#xFFFD;\nb=b", {"Q", "q", "y"}},
       {"marker_takes_over", "?=&#xFFFD;\nx=y\nyx=W\n&#xE4;=&#xE4;", {"y", "W", U({0xC4})}},
+      {"fffd_in_a_pair", "q=b&#xFFFD;", {"q", U({0x3B1})}},
+      {"marker_in_a_pair", "?=&#xFFFD;\nb?=&#x3B2;", {U({0x3B2})}},
   });
 }
 
