@@ -5,6 +5,7 @@
 #include "helpers/DialogStuffQt.h"
 #include "helpers/MenuBar1.h"
 #include "helpers/MenuBar2.h"
+#include "helpers/TallowbyStuff.h"
 #include "helpers/WenlosHandyStuffQt.h"
 #include "helpers/WinErrList.h"
 #include "helpers/XButton.h"
@@ -26,6 +27,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QUrl>
+
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -466,7 +470,15 @@ bool WinFiles::RunBusy(const std::function<void()>& work) {
     }
   } guard(this);
   lastPaint_ = NowMs();
-  work();
+  // A fault inside the run is told in its Feedback list and the caller still ends the bracket it opened:
+  // the window is never left with its progress strip up and its controls hidden.
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    TallowbyStuff::LogErrWin(String::FromUTF8("There is not enough memory to go on with this."));
+  } catch (const std::exception& e) {
+    TallowbyStuff::LogErrWin(String::FromUTF8(std::string("An internal error occurred! ") + e.what()));
+  }
   return true;
 }
 

@@ -149,8 +149,9 @@ class WinFiles : public SpecialWindow {
   void RowsAdded();
   // Lets the window repaint during a long run, at most a few times a second; user input waits.
   void KeepPainted(bool now = false);
-  // Runs a batch operation with the window taking no input; failures propagate after cleaning up. False
-  // when another run is going on (nothing ran). The end of a bracket, which may show a box, comes after.
+  // Runs a batch operation with the window taking no input; a fault inside it is logged to the Feedback
+  // list, so the caller always ends its bracket. False when another run is going on (nothing ran). The
+  // end of a bracket, which may show a box, comes after.
   bool RunBusy(const std::function<void()>& work);
   // A file tool inside the progress bracket, its summary shown at the end.
   using Tool = std::function<String(const BatchFiles& files, const std::function<void()>& next)>;

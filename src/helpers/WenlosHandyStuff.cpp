@@ -236,13 +236,14 @@ bool UltraDelete(const std::optional<FolderItem>& f) {
   return UltraDeleteSub(*f);
 }
 
-bool UltraDelete(const OpenFolder& folder, const std::string& name) {
+bool UltraDelete(const OpenFolder& folder, const std::string& name, std::string* why) {
   std::optional<struct stat> entry = folder.Entry(name);
   if (entry && IsProtectedFolder(*entry)) {
     CurrentReporter().Beep();
+    if (why) *why = name + ": " + std::strerror(EPERM);
     return false;
   }
-  return folder.DeleteTree(name);
+  return folder.DeleteTree(name, why);
 }
 
 // ---- Message boxes and assertions ----

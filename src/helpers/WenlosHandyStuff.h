@@ -72,8 +72,9 @@ String Extension(const Quibbet& name);
 // root and the user's home folder, however their paths are spelled, and a path with a "." or ".."
 // component only beep and delete nothing (false). nullopt does nothing.
 bool UltraDelete(const std::optional<FolderItem>& f);
-// UltraDelete of the entry of that name in the open folder, with the same guard.
-bool UltraDelete(const OpenFolder& folder, const std::string& name);
+// UltraDelete of the entry of that name in the open folder, with the same guard; where something stayed,
+// *why names the first entry that did (relative to the folder) and the reason.
+bool UltraDelete(const OpenFolder& folder, const std::string& name, std::string* why = nullptr);
 // The deletion itself, without the guard; it too refuses a path with a "." or ".." component.
 bool UltraDeleteSub(const FolderItem& f);
 

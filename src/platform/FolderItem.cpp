@@ -1,6 +1,5 @@
 #include "platform/FolderItem.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -133,20 +132,25 @@ FolderItem FolderItem::Child(std::string_view name) const {
   return FolderItem(p);
 }
 
-int64_t FolderItem::Count() const {
+bool FolderItem::ReadListing() const {
   auto names = std::make_shared<std::vector<std::string>>();
-  if (DIR* d = ::opendir(path_.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string_view n = e->d_name;
-      if (n != "." && n != "..") names->emplace_back(n);
-    }
-    ::closedir(d);
-  } else {
-    Fail(errno);
-  }
-  std::sort(names->begin(), names->end());
   listing_ = names;
-  return static_cast<int64_t>(names->size());
+  std::string why;
+  std::optional<OpenFolder> folder = OpenFolder::Open(path_, OpenFolder::Links::Follow, &why);
+  std::optional<std::vector<OpenFolder::Listed>> entries = folder ? folder->List(&why) : std::nullopt;
+  if (!entries) {
+    *lastError_ = why;
+    return false;
+  }
+  names->reserve(entries->size());
+  for (OpenFolder::Listed& e : *entries) names->push_back(std::move(e.name));
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+int64_t FolderItem::Count() const {
+  ReadListing();
+  return static_cast<int64_t>(listing_->size());
 }
 
 std::optional<FolderItem> FolderItem::Item(int64_t index) const {
@@ -155,13 +159,15 @@ std::optional<FolderItem> FolderItem::Item(int64_t index) const {
   return Child((*listing_)[static_cast<size_t>(index - 1)]);
 }
 
-std::vector<FolderItem> FolderItem::Items() const {
-  int64_t n = Count();
+std::optional<std::vector<FolderItem>> FolderItem::List() const {
+  if (!ReadListing()) return std::nullopt;
   std::vector<FolderItem> out;
-  out.reserve(static_cast<size_t>(n));
+  out.reserve(listing_->size());
   for (const std::string& name : *listing_) out.push_back(Child(name));
   return out;
 }
+
+std::vector<FolderItem> FolderItem::Items() const { return List().value_or(std::vector<FolderItem>()); }
 
 bool FolderItem::Fail(int err) const {
   *lastError_ = std::strerror(err);

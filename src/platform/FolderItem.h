@@ -41,6 +41,9 @@ class FolderItem {
   int64_t Count() const;
   std::optional<FolderItem> Item(int64_t index) const;
   std::vector<FolderItem> Items() const;
+  // Items, or nullopt with the reason in LastError() when the folder cannot be listed (it is no
+  // folder, it may not be listed, or its listing fails part-way), which Count and Items take for empty.
+  std::optional<std::vector<FolderItem>> List() const;
 
   bool CreateAsFolder() const;  // one level, mode 0777 less the umask
   // Removes the entry itself: a file, a link (never what it points to) or an empty folder.
@@ -57,6 +60,8 @@ class FolderItem {
 
  private:
   bool Fail(int err) const;
+  // Lists the folder afresh into listing_ (left empty on failure, with the reason in LastError).
+  bool ReadListing() const;
   std::string path_;
   std::shared_ptr<std::string> lastError_ = std::make_shared<std::string>();
   mutable std::shared_ptr<std::vector<std::string>> listing_;

@@ -86,42 +86,76 @@ bool PlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-bool DeleteEntryAt(int folderFd, const std::string& name);
-
-// Deletes every entry of the open folder, the last name first.
-bool DeleteEntriesOf(int folderFd) {
-  int listFd = ::dup(folderFd);
+// The entries of the open folder. A fresh open of the folder itself, not a copy of its descriptor: it
+// reads from the start whatever was read before, and it asks for leave to list where the descriptor
+// was opened only to act by name in the folder.
+std::optional<std::vector<OpenFolder::Listed>> ListEntries(int folderFd, std::string* why) {
+  const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
   if (!dir) {
+    const int err = errno;
     if (listFd >= 0) ::close(listFd);
-    return false;
+    FailErrno(why, err);
+    return std::nullopt;
   }
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(dir)) {
+  std::vector<OpenFolder::Listed> entries;
+  for (;;) {
+    // readdir gives NULL both at the end and on an error; only errno tells them apart.
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (!e) {
+      const int err = errno;
+      ::closedir(dir);
+      if (err == 0) return entries;
+      FailErrno(why, err);
+      return std::nullopt;
+    }
     std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
+    if (n != "." && n != "..") entries.push_back({std::string(n), e->d_type});
   }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  bool ok = true;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) ok = DeleteEntryAt(folderFd, *it) && ok;
-  return ok;
+}
+
+bool DeleteEntryAt(int folderFd, const std::string& name, const std::string& shown, std::string* why);
+
+// Notes the first thing that stayed, with its reason.
+bool Stayed(std::string* why, const std::string& shown, const std::string& reason) {
+  if (why && why->empty()) *why = shown + ": " + reason;
+  return false;
+}
+
+// Deletes every entry of the open folder, the last name first.
+void DeleteEntriesOf(int folderFd, const std::string& shown, std::string* why, std::string* listingFailed) {
+  std::optional<std::vector<OpenFolder::Listed>> entries = ListEntries(folderFd, listingFailed);
+  if (!entries) return;
+  std::sort(entries->begin(), entries->end(),
+            [](const OpenFolder::Listed& a, const OpenFolder::Listed& b) { return a.name < b.name; });
+  for (auto it = entries->rbegin(); it != entries->rend(); ++it)
+    DeleteEntryAt(folderFd, it->name, shown + "/" + it->name, why);
 }
 
 // Opens no folder through a link, so that a link is only ever removed, even one put in place of a
-// folder while the deletion runs.
-bool DeleteEntryAt(int folderFd, const std::string& name) {
-  if (!PlainName(name)) return false;
+// folder while the deletion runs. An entry gone meanwhile did not stay.
+bool DeleteEntryAt(int folderFd, const std::string& name, const std::string& shown, std::string* why) {
+  if (!PlainName(name)) return Stayed(why, shown, std::strerror(EINVAL));
   struct stat st;
-  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return ::unlinkat(folderFd, name.c_str(), 0) == 0;
-  bool ok = false;
-  int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    ok = DeleteEntriesOf(fd);
-    ::close(fd);
+  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT || Stayed(why, shown, std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) {
+    return ::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT || Stayed(why, shown, std::strerror(errno));
   }
-  return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+  std::string listingFailed;
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    DeleteEntriesOf(fd, shown, why, &listingFailed);
+    ::close(fd);
+  } else {
+    listingFailed = std::strerror(errno);
+  }
+  // A folder that could not be listed may still have been empty: only what is left is a failure.
+  if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
+  const int err = errno;
+  // What stayed inside it was noted first; else why the folder could not be emptied or removed.
+  return Stayed(why, shown, listingFailed.empty() ? std::strerror(err) : listingFailed);
 }
 
 }  // namespace
@@ -426,4 +460,11 @@ bool OpenFolder::Remove(const std::string& name) const {
   return PlainName(name) && ::unlinkat(fd_, name.c_str(), 0) == 0;
 }
 
-bool OpenFolder::DeleteTree(const std::string& name) const { return DeleteEntryAt(fd_, name); }
+bool OpenFolder::DeleteTree(const std::string& name, std::string* why) const {
+  if (why) why->clear();
+  return DeleteEntryAt(fd_, name, name, why);
+}
+
+std::optional<std::vector<OpenFolder::Listed>> OpenFolder::List(std::string* why) const {
+  return ListEntries(fd_, why);
+}

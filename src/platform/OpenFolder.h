@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileAccess.h"
 
@@ -54,6 +55,16 @@ class OpenFolder {
   // The entry itself (a link is not followed); nullopt when there is none.
   std::optional<struct stat> Entry(const std::string& name) const;
 
+  // An entry as the folder's listing gives it: its name and its type (a DT_ value, DT_UNKNOWN where
+  // the file system does not say).
+  struct Listed {
+    std::string name;
+    unsigned char type;
+  };
+  // Every entry of the folder but "." and "..", in the order the system gives them. nullopt with the
+  // reason when the folder may not be listed or the listing fails part-way: never a short listing.
+  std::optional<std::vector<Listed>> List(std::string* why) const;
+
   // The sub-folder of that name, never reached through a link. With create it is made when missing
   // (mode 0777 less the umask). A link of that name gives kLinkThere, another entry kNotAFolder.
   std::optional<OpenFolder> Sub(const std::string& name, bool create, std::string* why) const;
@@ -83,8 +94,9 @@ class OpenFolder {
   // Removes the entry: a file or a link (never what it points to).
   bool Remove(const std::string& name) const;
   // Removes the entry and, for a folder, everything in it, never following a link. Goes on past what
-  // it cannot delete; true when nothing stayed.
-  bool DeleteTree(const std::string& name) const;
+  // it cannot delete; true when nothing stayed, else *why names the first entry that stayed (relative
+  // to this folder) and the reason.
+  bool DeleteTree(const std::string& name, std::string* why = nullptr) const;
 
  private:
   OpenFolder(int fd, FileId id) : fd_(fd), id_(id) {}

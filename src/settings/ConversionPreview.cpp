@@ -293,11 +293,15 @@ std::string HistoryFileText(const std::vector<std::string>& rows) {
   return text;
 }
 
-std::vector<CustomEncodingFile> CustomEncodingFiles(const FolderItem& folder) {
+std::optional<std::vector<CustomEncodingFile>> CustomEncodingFiles(const FolderItem& folder, std::string* why) {
   std::vector<CustomEncodingFile> files;
   if (!folder.Exists() || !folder.Directory()) return files;
-  const std::vector<FolderItem> items = folder.Items();
-  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+  const std::optional<std::vector<FolderItem>> items = folder.List();
+  if (!items) {
+    if (why) *why = folder.LastError();
+    return std::nullopt;
+  }
+  for (auto it = items->rbegin(); it != items->rend(); ++it) {
     const std::string name = it->NameBytes();
     if (TallowbyStuff::Suffix(Quibbet(name, 0, false)).View() != "enc") continue;
     files.push_back({*it, name.substr(0, name.size() - 4)});

@@ -83,7 +83,8 @@ struct CustomEncodingFile {
   std::string name;  // the file name less its ".enc"
 };
 // The items of the folder whose name ends in ".enc" exactly (lower case), last item first; none when
-// the folder is missing or is not a folder.
-std::vector<CustomEncodingFile> CustomEncodingFiles(const FolderItem& folder);
+// the folder is missing or is not a folder. nullopt, with the reason in *why, when the folder is there
+// but cannot be listed.
+std::optional<std::vector<CustomEncodingFile>> CustomEncodingFiles(const FolderItem& folder, std::string* why);
 
 }  // namespace ConversionPreview

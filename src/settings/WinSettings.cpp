@@ -549,7 +549,15 @@ void WinSettings::BuildEncodings() {
 
 void WinSettings::BuildCustomEncodings() {
   const FolderItem folder = SpecialFolder::ApplicationFolder().Child("Encodings");
-  for (const ConversionPreview::CustomEncodingFile& f : ConversionPreview::CustomEncodingFiles(folder)) {
+  std::string why;
+  const std::optional<std::vector<ConversionPreview::CustomEncodingFile>> files =
+      ConversionPreview::CustomEncodingFiles(folder, &why);
+  // A folder that cannot be listed is said so, as an unreadable script is, not taken for one without scripts.
+  if (!files) {
+    WenlosHandyStuff::BeepBox(Quibbet("Can't read file: " + folder.Path() + std::string(EndOfLine) + why));
+    return;
+  }
+  for (const ConversionPreview::CustomEncodingFile& f : *files) {
     std::optional<String> script = WenlosHandyStuff::Data(f.file, -1);
     // An item that cannot be read (a folder, a file without read permission) is said so, not offered as
     // an encoding of an empty script that would pass text through unmapped.

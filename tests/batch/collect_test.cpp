@@ -233,6 +233,38 @@ TEST_F(Collect, AVanishedFileIsReportedByName) {
   Add(a, true);
   ASSERT_EQ(::unlink(a.c_str()), 0);
   EXPECT_FALSE(files.TryGetFile(0));
-  EXPECT_EQ(Logged(), (std::vector<std::string>{"Can't find the file \u201Ca.txt\u201D. Perhaps it was moved?"}));
+  EXPECT_EQ(Logged(), (std::vector<std::string>{"Can't find the file \u201C" + a + "\u201D. Perhaps it was moved?"}));
   EXPECT_EQ(files.Count(), 1);
+}
+
+// A folder that may be entered but not listed (or not even entered) is told with its reason, never
+// listed as empty: named, where it beeps, and met in a walk.
+TEST(CollectDeathTest, AFolderThatCannotBeListedIsToldWithItsReason) {
+  for (const mode_t mode : {mode_t{0333}, mode_t{0311}, mode_t{0000}}) {
+    BatchFixture f;
+    ASSERT_EQ(::chmod(f.tmp.Path().c_str(), 0755), 0);
+    const std::string a = f.Put("top/a.txt", "a");
+    f.Put("top/locked/b.txt", "b");
+    const std::string locked = f.tmp / "top/locked";
+    ASSERT_EQ(::chmod(locked.c_str(), mode), 0);
+    const std::string told = "Can't read file: " + locked + std::string(EndOfLine) + "Permission denied";
+    EXPECT_EXIT(
+        {
+          if (!batch_test::BecomeUnprivileged()) std::_Exit(2);
+          f.Add(locked, false);
+          const bool named = f.files.Count() == 0 && f.Beeps() == 1 && f.Logged() == std::vector<std::string>{told};
+          f.rec.Clear();
+          f.Add(f.tmp / "top", false, true);
+          const bool walked = f.Listed() == std::vector<std::string>{a} && f.Beeps() == 0 &&
+                              f.Logged() == std::vector<std::string>{told};
+          if (!named || !walked) {
+            for (const std::string& line : f.Logged()) std::fprintf(stderr, "logged: %s\n", line.c_str());
+            std::_Exit(1);
+          }
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << std::oct << mode;
+    ::chmod(locked.c_str(), 0755);
+  }
 }

@@ -42,7 +42,8 @@ TEST_F(Convert, PreviewPrefersTheSelectedRowThatHoldsData) {
   EXPECT_EQ(files.PreviewFileData(0, truncated, name).ToUTF8(), "first");
 }
 
-TEST_F(Convert, PreviewOfAVanishedSelectedRowIsLoggedAndPassedOver) {
+// The run that follows the preview names the file that is gone, once.
+TEST_F(Convert, PreviewOfAVanishedSelectedRowPassesItOverUnlogged) {
   std::string first = Put("b.txt", "first");
   std::string gone = Put("c.txt", "gone");
   ListAll({first, gone});
@@ -50,7 +51,7 @@ TEST_F(Convert, PreviewOfAVanishedSelectedRowIsLoggedAndPassedOver) {
   bool truncated;
   String name;
   EXPECT_EQ(files.PreviewFileData(1, truncated, name).ToUTF8(), "first");
-  EXPECT_EQ(Logged(), (std::vector<std::string>{"Can't find the file \u201C" "c.txt\u201D. Perhaps it was moved?"}));
+  EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(Convert, NoFileWithDataGivesAnEmptyPreview) {
@@ -81,11 +82,11 @@ TEST_P(NoPreview, TheFilesThatCouldNotBeReadAreLoggedAsARunLogsThem) {
   c.change(*this, file);
   bool truncated;
   String name;
+  // What the preview passed over is logged once, by the listing of unreadable files alone.
   ASSERT_TRUE(files.PreviewFileData(-1, truncated, name).IsEmpty());
-  rec.Clear();
   files.LogUnreadable(Step());
   std::vector<std::string> expected;
-  if (c.why == nullptr) expected.push_back("Can't find the file \u201C" "f.txt\u201D. Perhaps it was moved?");
+  if (c.why == nullptr) expected.push_back("Can't find the file \u201C" + file + "\u201D. Perhaps it was moved?");
   else if (*c.why != '\0') expected.push_back("Can't read file: " + file + "\n" + c.why);
   EXPECT_EQ(Logged(), expected);
   EXPECT_EQ(steps, 2);
@@ -271,7 +272,7 @@ TEST_F(Convert, VanishedEmptyAndUnreadableFiles) {
   files.ConvertAll(*c, Step());
   std::vector<std::string> logged = Logged();
   ASSERT_EQ(logged.size(), 2u);
-  EXPECT_EQ(logged[0], "Can't find the file \u201Cgone.txt\u201D. Perhaps it was moved?");
+  EXPECT_EQ(logged[0], "Can't find the file \u201C" + gone + "\u201D. Perhaps it was moved?");
   EXPECT_EQ(logged[1].rfind("Can't read file: " + dir + "\n", 0), 0u) << logged[1];
   EXPECT_FALSE(TempFolder::Exists(tmp / "Tallowby_Originals/empty.txt"));
   EXPECT_EQ(TempFolder::Read(empty), "");

@@ -88,6 +88,7 @@ TEST_P(SwappedWhileListed, TheItemIsRefusedAndNothingOutsideChanges) {
   EXPECT_EQ(files.Count(), 0);
   EXPECT_EQ(Logged(), std::vector<std::string>{"Can't read file: " + tmp / GetParam().named +
                                                "\nIt was moved or replaced while it was being listed."});
+  EXPECT_EQ(Beeps(), 1);
   for (RunKind run : {RunKind::SideFolder, RunKind::MoveOriginals, RunKind::RemoveOriginals}) RunOnce(run);
   EXPECT_EQ(TempFolder::Tree(outside.Path()), outsideBefore);
 }

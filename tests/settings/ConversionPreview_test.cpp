@@ -3,7 +3,10 @@
 
 #include "settings/ConversionPreview.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <random>
@@ -291,12 +294,34 @@ TEST(CustomEncodingFiles, ExactLowerCaseSuffixLastItemFirst) {
     app.Write(std::string("Encodings/") + name, "x=y");
   app.Folder("Encodings/sub.enc");  // a folder takes the same name test
   std::vector<std::string> names, paths;
-  for (const auto& f : ConversionPreview::CustomEncodingFiles(FolderItem(folder))) {
+  const auto listed = ConversionPreview::CustomEncodingFiles(FolderItem(folder), nullptr);
+  ASSERT_TRUE(listed);
+  for (const auto& f : *listed) {
     names.push_back(f.name);
     paths.push_back(f.file.Path());
   }
   EXPECT_EQ(names, std::vector<std::string>({"sub", "file.x", "b", "a", ""}));
   EXPECT_EQ(paths.front(), folder + "/sub.enc");
-  EXPECT_TRUE(ConversionPreview::CustomEncodingFiles(FolderItem(app / "missing")).empty());
-  EXPECT_TRUE(ConversionPreview::CustomEncodingFiles(FolderItem(app.Write("plain", "x"))).empty());
+  EXPECT_TRUE(ConversionPreview::CustomEncodingFiles(FolderItem(app / "missing"), nullptr).value().empty());
+  EXPECT_TRUE(ConversionPreview::CustomEncodingFiles(FolderItem(app.Write("plain", "x")), nullptr).value().empty());
+}
+
+// A folder of scripts that may be entered but not listed is no folder without scripts.
+TEST(CustomEncodingFilesDeathTest, AFolderThatCannotBeListedIsAFailureWithItsReason) {
+  TempFolder app;
+  ASSERT_EQ(::chmod(app.Path().c_str(), 0755), 0);
+  const std::string folder = app.Folder("Encodings");
+  app.Write("Encodings/a.enc", "x=y");
+  ASSERT_EQ(::chmod(folder.c_str(), 0311), 0);
+  EXPECT_EXIT(
+      {
+        // As someone the bits apply to: root lists any folder.
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+          std::_Exit(2);
+        std::string why;
+        const auto files = ConversionPreview::CustomEncodingFiles(FolderItem(folder), &why);
+        std::_Exit(!files && why == "Permission denied" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::chmod(folder.c_str(), 0755);
 }

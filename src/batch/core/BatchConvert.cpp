@@ -117,7 +117,9 @@ String BatchFiles::MakeDirName(const BetterEncoding& enc) const {
 }
 
 std::optional<BatchFiles::ListedFile> BatchFiles::ReadListed(int64_t index, int64_t count, bool log) const {
-  std::optional<FolderItem> f = TryGetFile(index);
+  if (index < 0 || index >= Count()) return std::nullopt;
+  // Unlogged, a file that is gone is only passed over: the run that follows names it once.
+  std::optional<FolderItem> f = log ? TryGetFile(index) : std::optional<FolderItem>(File(index));
   if (!f) return std::nullopt;
   const ListedId& id = ids_[static_cast<size_t>(index)];
   std::string why;

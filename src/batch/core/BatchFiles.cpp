@@ -211,19 +211,21 @@ void BatchFiles::GotNewFile(const std::optional<FolderItem>& f, int32_t depth, b
   // The path shown is the resolved one, and the folder listed is what that path names when it is
   // opened: through no link, so that a link put on the way since it was resolved is refused rather
   // than listed under the path it replaced.
+  bool listed = false;
   if (item->Directory()) {
     std::string why;
     if (std::optional<OpenFolder> opened = OpenFolder::Open(item->Path(), OpenFolder::Links::Nowhere, &why)) {
-      WalkFolder(*item, *opened, 0, sub);
+      listed = WalkFolder(*item, *opened, 0, sub);
     } else {
       LogCantRead(*item, why);
     }
-    return;
+  } else {
+    listed = AppendNamed(*item);
   }
-  AppendNamed(*item);
+  if (!listed) CurrentReporter().Beep();
 }
 
-void BatchFiles::AppendNamed(const FolderItem& f) {
+bool BatchFiles::AppendNamed(const FolderItem& f) {
   std::string why;
   std::optional<OpenFolder> folder = OpenFolder::Open(f.Parent().value_or(FolderItem("/")).Path(),
                                                       OpenFolder::Links::Nowhere, &why);
@@ -231,39 +233,33 @@ void BatchFiles::AppendNamed(const FolderItem& f) {
   // No regular file of that name in the folder that was opened: something else took its place since.
   if (!st || !S_ISREG(st->st_mode)) {
     LogCantRead(f, folder ? OpenFolder::kChangedWhileListed : why);
-    return;
+    return false;
   }
   Append(f, ListedId{folder->Id(), FileId::Of(*st)});
+  return true;
 }
 
-void BatchFiles::WalkFolder(const FolderItem& folder, const OpenFolder& opened, int32_t depth, bool sub) {
-  if (depth + 1 > kMaxDepth) return;
-  // One listing per folder: names and kinds from the directory itself, sorted by name bytes. Everything
-  // below is reached from the folder as opened, never through a link.
-  struct Entry {
-    std::string name;
-    Kind kind;
-  };
-  std::vector<Entry> entries;
-  const int listFd = ::dup(opened.Fd());
-  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-  if (!dir) {
-    if (listFd >= 0) ::close(listFd);
-    LogCantRead(folder);
-    return;
+bool BatchFiles::WalkFolder(const FolderItem& folder, const OpenFolder& opened, int32_t depth, bool sub) {
+  if (depth + 1 > kMaxDepth) return true;
+  // One listing per folder, sorted by name bytes. Everything below is reached from the folder as
+  // opened, never through a link.
+  std::string why;
+  std::optional<std::vector<OpenFolder::Listed>> listed = opened.List(&why);
+  if (!listed) {
+    LogCantRead(folder, why);
+    return false;
   }
-  ::rewinddir(dir);
+  std::sort(listed->begin(), listed->end(),
+            [](const OpenFolder::Listed& a, const OpenFolder::Listed& b) { return a.name < b.name; });
   const std::string base = folder.Path() == "/" ? std::string() : folder.Path();
-  while (dirent* e = ::readdir(dir)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
+  for (auto it = listed->rbegin(); it != listed->rend(); ++it) {
     Kind kind;
-    switch (e->d_type) {
+    switch (it->type) {
       case DT_REG: kind = Kind::File; break;
       case DT_DIR: kind = Kind::Folder; break;
       case DT_LNK: kind = Kind::Link; break;
       case DT_UNKNOWN: {
-        std::optional<struct stat> st = opened.Entry(std::string(n));
+        std::optional<struct stat> st = opened.Entry(it->name);
         kind = !st                      ? Kind::Missing
                : S_ISLNK(st->st_mode)   ? Kind::Link
                : S_ISDIR(st->st_mode)   ? Kind::Folder
@@ -273,19 +269,14 @@ void BatchFiles::WalkFolder(const FolderItem& folder, const OpenFolder& opened, 
       }
       default: kind = Kind::Other; break;
     }
-    entries.push_back({std::string(n), kind});
-  }
-  ::closedir(dir);
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     FolderItem child(base + "/" + it->name);
-    if (BadEntry(child, it->kind, false)) continue;
-    if (it->kind == Kind::Folder) {
+    if (BadEntry(child, kind, false)) continue;
+    if (kind == Kind::Folder) {
       if (!sub) continue;
-      if (std::optional<OpenFolder> inner = opened.Sub(it->name, false, nullptr)) {
+      if (std::optional<OpenFolder> inner = opened.Sub(it->name, false, &why)) {
         WalkFolder(child, *inner, depth + 1, sub);
       } else {
-        LogCantRead(child);
+        LogCantRead(child, why);
       }
     } else {
       ListedId id{opened.Id(), {}};
@@ -293,6 +284,7 @@ void BatchFiles::WalkFolder(const FolderItem& folder, const OpenFolder& opened, 
       Append(std::move(child), id);
     }
   }
+  return true;
 }
 
 void BatchFiles::Append(FolderItem f, ListedId id) {
@@ -334,6 +326,6 @@ std::optional<FolderItem> BatchFiles::TryGetFile(int64_t index) const {
   const FolderItem& f = File(index);
   if (f.Exists()) return f;
   TallowbyStuff::LogErrWin(
-      String::FromUTF8("Can't find the file \u201C" + f.NameBytes() + "\u201D. Perhaps it was moved?"));
+      String::FromUTF8("Can't find the file \u201C" + WenlosHandyStuff::UnixPath(f, 0) + "\u201D. Perhaps it was moved?"));
   return std::nullopt;
 }

@@ -102,7 +102,7 @@ class BatchFiles {
     AccessAcl acl;
   };
   // The first count bytes (all for -1) of the row's file, read in its listed folder; nullopt when it is
-  // gone (logged), or cannot be read or is no longer the one listed (logged with log).
+  // gone, cannot be read or is no longer the one listed (each logged with log).
   std::optional<ListedFile> ReadListed(int64_t index, int64_t count, bool log) const;
   // Writes data for the file under the side folder's rules: into the side folder, or in move mode in the
   // original's place after the original went into the side folder. Every failure is logged, and a
@@ -131,12 +131,14 @@ class BatchFiles {
   struct ListedId {
     FileId folder, file;
   };
-  // Appends a file found by its path: its folder opened through no link, and the file in it.
-  void AppendNamed(const FolderItem& f);
+  // Appends a file found by its path: its folder opened through no link, and the file in it. False
+  // (logged) when it is no longer there as it was resolved.
+  bool AppendNamed(const FolderItem& f);
   // The first count bytes of the file that gives the preview, as PreviewFile chooses it; row receives
   // its row.
   std::optional<ListedFile> PreviewRead(int64_t selected, int64_t count, int64_t& row) const;
-  void WalkFolder(const FolderItem& folder, const OpenFolder& opened, int32_t depth, bool sub);
+  // False (logged with the reason) when the folder could not be listed.
+  bool WalkFolder(const FolderItem& folder, const OpenFolder& opened, int32_t depth, bool sub);
   void Append(FolderItem f, ListedId id);
 
   std::vector<FolderItem> Files;

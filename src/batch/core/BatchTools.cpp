@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "batch/core/BatchFiles.h"
+#include "engine/BetterConverter.h"
 #include "engine/BetterEncodingStuff.h"
 #include "engine/UTFGuesser.h"
 #include "helpers/TallowbyStuff.h"
@@ -19,12 +20,25 @@ void Next(const std::function<void()>& next) {
   if (next) next();
 }
 
+constexpr const char* kNoMemoryToCheck = "There is not enough memory to check it.";
+
+// Works on one row; a file too large for memory, to read or to work on, is that file's failure, logged
+// after `failed` and its path, and the tool goes on with the next.
+void Row(const FolderItem& f, const char* failed, const std::function<void()>& work) {
+  if (BetterConverter::RanOutOfMemory(work)) {
+    TallowbyStuff::LogErrWin(
+        Utf8(failed + WenlosHandyStuff::UnixPath(f, 0) + std::string(EndOfLine) + kNoMemoryToCheck));
+  }
+}
+
 }  // namespace
 
 String BatchFiles::Repair(const std::function<void()>& next) const {
   int64_t repaired = 0;
   for (int64_t i = Count() - 1; i >= 0; --i) {
-    if (std::optional<ListedFile> file = ReadListed(i, -1, true)) {
+    Row(File(i), "Can't repair file: ", [&] {
+      std::optional<ListedFile> file = ReadListed(i, -1, true);
+      if (!file) return;
       Quibbet q(file->r.Data.View());
       if (q.Verify() > 0) {
         const String repairedText = Utf8(q.Cleanse(Quibbet::kCleanseQuestion).ToString());
@@ -33,7 +47,7 @@ String BatchFiles::Repair(const std::function<void()>& next) const {
           ++repaired;
         }
       }
-    }
+    });
     Next(next);
   }
   if (repaired == 0) return Utf8("No bad UTF-8 found.");
@@ -45,10 +59,12 @@ String BatchFiles::Repair(const std::function<void()>& next) const {
 String BatchFiles::UniVerify(bool xml, const std::function<void()>& next) const {
   const int64_t count = Count();
   for (int64_t i = 0; i < count; ++i) {
-    if (std::optional<BetterConvResult> r = MakeResultData(i)) {
-      UTFGuesser guesser(Quibbet(r->Data.TakeBytes()), xml, true);
-      guesser.Verify(FileName(*r));
-    }
+    Row(File(i), "Can't check file: ", [&] {
+      if (std::optional<BetterConvResult> r = MakeResultData(i)) {
+        UTFGuesser guesser(Quibbet(r->Data.TakeBytes()), xml, true);
+        guesser.Verify(FileName(*r));
+      }
+    });
     Next(next);
   }
   return Utf8("All files are encoded in Unicode, OK!");
@@ -57,7 +73,9 @@ String BatchFiles::UniVerify(bool xml, const std::function<void()>& next) const 
 String BatchFiles::GuessUnicode(bool xml, const std::function<void()>& next) const {
   const int64_t count = Count();
   for (int64_t i = 0; i < count; ++i) {
-    if (std::optional<BetterConvResult> r = MakeResultData(i)) {
+    Row(File(i), "Can't check file: ", [&] {
+      std::optional<BetterConvResult> r = MakeResultData(i);
+      if (!r) return;
       const std::string name = FileName(*r).ToUTF8();
       UTFGuesser guesser(Quibbet(r->Data.TakeBytes()), xml, true);
       const String s = guesser.Guess();
@@ -68,7 +86,7 @@ String BatchFiles::GuessUnicode(bool xml, const std::function<void()>& next) con
       } else {
         TallowbyStuff::LogErrWin(Utf8(name + ": " + BetterEncodingStuff::EncodingName(guesser.e).ToUTF8()));
       }
-    }
+    });
     Next(next);
   }
   return Utf8("");
@@ -93,8 +111,8 @@ String BatchFiles::RemoveOriginals(const std::function<void()>& next) const {
           TallowbyStuff::LogErrWin(Utf8("Can't delete: " + path + std::string(EndOfLine) + why));
         } else if (st && S_ISDIR(st->st_mode)) {
           removed = true;
-          if (!WenlosHandyStuff::UltraDelete(*folder, kOriginalsFolder)) {
-            TallowbyStuff::LogErrWin(Utf8("Can't delete everything in: " + path));
+          if (!WenlosHandyStuff::UltraDelete(*folder, kOriginalsFolder, &why)) {
+            TallowbyStuff::LogErrWin(Utf8("Can't delete everything in: " + path + std::string(EndOfLine) + why));
           }
         }
       }
