@@ -60,6 +60,26 @@ std::string Prepare(BatchFixture& f, const RunCase& c, mode_t mode) {
   return x;
 }
 
+// Runs the case as nobody in a child: the new file must be nobody's, nothing logged, and what describe
+// tells of it must be want.
+void ExpectAsNobody(BatchFixture& f, const RunCase& c, const std::function<std::string(const std::string&)>& describe,
+                    const std::string& want) {
+  EXPECT_EXIT(
+      {
+        if (!batch_test::BecomeUnprivileged()) std::_Exit(2);
+        const std::string out = ListAndRun(f, c);
+        const std::string got = OwnerOf(out) + " " + describe(out);
+        if (got != "65534:65534 " + want || !f.Logged().empty()) {
+          std::fprintf(stderr, "%s: got %s, want %s, logged %zu\n", c.name, got.c_str(), want.c_str(),
+                       f.Logged().size());
+          std::_Exit(1);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << c.name;
+}
+
 }  // namespace
 
 TEST(NewFile, TakesTheOriginalsPermissionBits) {
@@ -96,22 +116,11 @@ TEST(NewFileDeathTest, WhereTheGroupCannotBeKeptItGetsNoMoreThanEveryone) {
     BatchFixture f;
     const std::string x = Prepare(f, c, 0664);
     ASSERT_EQ(::chmod(f.tmp.Path().c_str(), 0777), 0);
-    if (c.run == Run::ReplacingEarlier) ASSERT_EQ(::chmod((f.tmp / "Tallowby_UTF-8").c_str(), 0777), 0);
-    EXPECT_EXIT(
-        {
-          if (!batch_test::BecomeUnprivileged()) std::_Exit(2);
-          const std::string out = ListAndRun(f, c);
-          const std::string got = OwnerOf(out) + " " + std::to_string(ModeOf(out));
-          const std::string want = "65534:65534 " + std::to_string(0644);
-          if (got != want || !f.Logged().empty()) {
-            std::fprintf(stderr, "%s: got %s, want %s, logged %zu\n", c.name, got.c_str(), want.c_str(),
-                         f.Logged().size());
-            std::_Exit(1);
-          }
-          std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "")
-        << c.name;
+    if (c.run == Run::ReplacingEarlier) {
+      ASSERT_EQ(::chmod((f.tmp / "Tallowby_UTF-8").c_str(), 0777), 0);
+    }
+    ExpectAsNobody(f, c, [](const std::string& out) { return std::to_string(ModeOf(out)); },
+                   std::to_string(0644));
   }
 }
 
@@ -203,20 +212,7 @@ TEST(NewFileDeathTest, WhereTheGroupCannotBeKeptItsAclEntryGetsNoMoreThanEveryon
     if (c.run == Run::ReplacingEarlier) {
       ASSERT_EQ(::chmod((f.tmp / "Tallowby_UTF-8").c_str(), 0777), 0);
     }
-    EXPECT_EXIT(
-        {
-          if (!batch_test::BecomeUnprivileged()) std::_Exit(2);
-          const std::string out = ListAndRun(f, c);
-          const std::string got = OwnerOf(out) + " " + acl_test::AclOf(out);
-          const std::string want = "65534:65534 u::rw-,u:4321:r--,g::r--,m::rw-,o::r--";
-          if (got != want || !f.Logged().empty()) {
-            std::fprintf(stderr, "%s: got %s, want %s, logged %zu\n", c.name, got.c_str(), want.c_str(),
-                         f.Logged().size());
-            std::_Exit(1);
-          }
-          std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "")
-        << c.name;
+    ExpectAsNobody(f, c, [](const std::string& out) { return acl_test::AclOf(out); },
+                   "u::rw-,u:4321:r--,g::r--,m::rw-,o::r--");
   }
 }
