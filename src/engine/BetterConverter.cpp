@@ -231,7 +231,10 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
       const std::string_view text = result.Data.View();
       for (size_t at = text.find(kFFFD); at != std::string_view::npos && written < undefined;
            at = text.find(kFFFD, at + 3)) {
-        if (where) where->emplace_back(at, at + kFFFD.size());
+        if (where && !where->empty() && where->back().second == at)
+          where->back().second += kFFFD.size();  // a run of them is one stretch
+        else if (where)
+          where->emplace_back(at, at + kFFFD.size());
         ++written;
       }
       made[0] = Made{kFFFD, written};
@@ -259,7 +262,7 @@ bool BetterConverter::ConvertSub(BetterConvResult& result) const {
 
   const int64_t before = result.Replacements;
   if (pTo->IsCustom()) {
-    result.Data = pTo->CustomEnc->UTF8ToCustomLeavingOut(result.Data, &result.Replacements, sourceMade);
+    result.Data = pTo->CustomEnc->UTF8ToCustomLeavingOut(result.Data, &result.Replacements, std::move(sourceMade));
   } else if (pTo->IsUTF()) {
     // A script passes the bytes it does not map through as they are: only its text is checked here.
     UTFConv(result, utf8, pTo.get(), pFrom->IsCustom(), mark, ending);

@@ -36,9 +36,18 @@ std::string ReadAlone(const MSR& table, std::string_view custom) {
   return back;
 }
 
-// Where decomposed, the text's decomposition, holds the stretches of the text.
+// Where decomposed, the text's decomposition, holds the stretches of the text; those that touch are one.
 TextEncodeByScript::Stretches Decomposed(std::string_view text, std::string_view decomposed,
                                          TextEncodeByScript::Stretches stretches) {
+  // A run of bytes read as replaced keeps one stretch, however long it is.
+  size_t kept = 0;
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    if (kept > 0 && stretches[kept - 1].second == stretches[i].first)
+      stretches[kept - 1].second = stretches[i].second;
+    else
+      stretches[kept++] = stretches[i];
+  }
+  stretches.resize(kept);
   TextEncodeByScript::Follow(text, decomposed, stretches,
                              [](std::string_view piece) { return UnicodeStuff::NFDBytes(piece); });
   return stretches;
@@ -174,36 +183,40 @@ void TextEncodeByScript::Follow(std::string_view before, std::string_view after,
   auto holds = [&](size_t at, std::string_view text) {
     return at <= after.size() && after.substr(at, text.size()) == text;
   };
-  std::vector<std::string> alone;  // each stretch's text as step makes it
-  std::vector<size_t> places;      // where each goes when the parts make after one by one
-  alone.reserve(stretches.size());
-  places.reserve(stretches.size());
+  // Two passes, the parts made again in the second, so that a text with many stretches needs no room
+  // beyond them.
   bool partByPart = true;
   size_t from = 0, to = 0;
   for (const auto& [begin, end] : stretches) {
-    const std::string between = step(before.substr(from, begin - from));
-    partByPart = partByPart && holds(to, between);
-    to += between.size();
-    alone.push_back(step(before.substr(begin, end - begin)));
-    partByPart = partByPart && holds(to, alone.back());
-    places.push_back(to);
-    to += alone.back().size();
+    for (const std::string_view part : {before.substr(from, begin - from), before.substr(begin, end - begin)}) {
+      const std::string made = step(part);
+      partByPart = partByPart && holds(to, made);
+      to += made.size();
+    }
+    if (!partByPart) break;
     from = end;
   }
-  const std::string rest = step(before.substr(from));
-  partByPart = partByPart && holds(to, rest) && to + rest.size() == after.size();
-  Stretches moved;
-  size_t at = 0;  // where the one before ends
-  for (size_t i = 0; i < alone.size(); ++i) {
-    const std::string& text = alone[i];
+  if (partByPart) {
+    const std::string rest = step(before.substr(from));
+    partByPart = holds(to, rest) && to + rest.size() == after.size();
+  }
+  size_t kept = 0;
+  size_t at = 0;  // where the one before ends in after
+  from = to = 0;
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    const auto [begin, end] = stretches[i];  // read before a stretch kept is written over it
+    to += step(before.substr(from, begin - from)).size();
+    const std::string text = step(before.substr(begin, end - begin));
+    size_t place = to;
+    to += text.size();
+    from = end;
     if (text.empty()) continue;
-    size_t place = places[i];
     if (!partByPart && (place < at || !holds(place, text))) place = after.find(text, at);
     if (place == std::string_view::npos) continue;
-    moved.emplace_back(place, place + text.size());
+    stretches[kept++] = {place, place + text.size()};
     at = place + text.size();
   }
-  stretches = std::move(moved);
+  stretches.resize(kept);
 }
 
 // The characters counted as not written as themselves, less those within stretches left out (of the
@@ -277,7 +290,7 @@ String TextEncodeByScript::CustomToUTF8(const String& s, Unread* unread) const {
   }
   String decomposed(UnicodeStuff::NFDBytes(mapped ? std::string_view(utf8) : s.View()), Encodings::UTF8());
   if (!made.empty()) {
-    made = Decomposed(utf8, decomposed.View(), made);
+    made = Decomposed(utf8, decomposed.View(), std::move(made));
     unread->where->insert(unread->where->end(), made.begin(), made.end());
   }
   return decomposed;
@@ -287,13 +300,13 @@ String TextEncodeByScript::UTF8ToCustom(const String& s, int64_t* replaced) cons
   return WriteCounting(s, replaced, nullptr);
 }
 
-String TextEncodeByScript::UTF8ToCustomLeavingOut(const String& s, int64_t* replaced, const Stretches& leftOut) const {
+String TextEncodeByScript::UTF8ToCustomLeavingOut(const String& s, int64_t* replaced, Stretches leftOut) const {
   // Without tables of its own an encoding writes and counts in its own way.
   if (!FromUni || leftOut.empty()) return UTF8ToCustom(s, replaced);
   return WriteCounting(s, replaced, &leftOut);
 }
 
-String TextEncodeByScript::WriteCounting(const String& s, int64_t* replaced, const Stretches* leftOut) const {
+String TextEncodeByScript::WriteCounting(const String& s, int64_t* replaced, Stretches* leftOut) const {
   bool reordered = false;
   std::string decomposed = UnicodeStuff::NFDBytes(s.View(), &reordered);
   if (!FromUni) return String(std::move(decomposed));
@@ -303,7 +316,7 @@ String TextEncodeByScript::WriteCounting(const String& s, int64_t* replaced, con
     return String(std::move(custom));
   }
   if (leftOut) {
-    Lost lost(s.View(), decomposed, reordered, Decomposed(s.View(), decomposed, *leftOut));
+    Lost lost(s.View(), decomposed, reordered, Decomposed(s.View(), decomposed, std::move(*leftOut)));
     return WriteCounted(decomposed, lost, replaced);
   }
   UnicodeStuff::DecomposedCount lost(s.View(), decomposed, reordered);

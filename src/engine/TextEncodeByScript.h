@@ -25,7 +25,7 @@ class TextEncodeByScript {
   TextEncodeByScript(const TextEncodeByScript&) = delete;
   TextEncodeByScript& operator=(const TextEncodeByScript&) = delete;
 
-  // Stretches of a text: [begin, end) byte offsets, in order and apart.
+  // Stretches of a text: [begin, end) byte offsets, in order, none overlapping another.
   using Stretches = std::vector<std::pair<size_t, size_t>>;
 
   // What CustomToUTF8 read custom bytes as where no line gives them that meaning, as a legacy source reads
@@ -50,7 +50,7 @@ class TextEncodeByScript {
   virtual String UTF8ToCustom(const String& s, int64_t* replaced = nullptr) const;
   // The same, with the characters within leftOut (stretches of s) not counted: they were counted before,
   // where they were made. They are written as any other, and judged with what is written around them.
-  String UTF8ToCustomLeavingOut(const String& s, int64_t* replaced, const Stretches& leftOut) const;
+  String UTF8ToCustomLeavingOut(const String& s, int64_t* replaced, Stretches leftOut) const;
 
   // Moves stretches of before to where after, made from before by step, holds them. Where step makes after
   // from the stretches and the text between them taken one by one, each goes where its own part went.
@@ -84,8 +84,8 @@ class TextEncodeByScript {
   struct Across;
   // The characters counted as not written as themselves, less those within stretches left out.
   class Lost;
-  // UTF8ToCustom, leaving out of the count the characters within leftOut when given.
-  String WriteCounting(const String& s, int64_t* replaced, const Stretches* leftOut) const;
+  // UTF8ToCustom, leaving out of the count the characters within leftOut when given (which it takes).
+  String WriteCounting(const String& s, int64_t* replaced, Stretches* leftOut) const;
   // Writes the decomposed text, adds the ranges of it not read back as written to lost (a
   // UnicodeStuff::DecomposedCount or a Lost), and its total to *replaced.
   template <class Count>

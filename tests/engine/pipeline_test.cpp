@@ -515,6 +515,8 @@ TEST_F(Pipeline, CustomTargetsLeaveOutWhatTheSourceCounted) {
            Case{"marker_in_context", markerSource, qTarget, 0, 0, "\x99x", "?x", 1},
            // Shift_JIS 0xFF is undefined and 83 BF is alpha.
            Case{"legacy_source", E("sjis"), pairTarget, 0, 0, "b\xFF\x83\xBF", "q" + kLostAlpha, 2},
+           Case{"run_of_undefined_bytes", E("sjis"), pairTarget, 0, 0, "b\xFF\xFF" "c", "q" + kFFFD + kFFFD + kFFFD + "c",
+                2},
            Case{"legacy_target", alphaSource, E("cp1252"), 0, 0, "abc", "b??", 2},
            Case{"xml_entities_target", E("sjis"), xml, 0, 0, "b\xFF", "&#x62;&#xFFFD;", 1},
            // The line endings made before the target move the U+FFFD.

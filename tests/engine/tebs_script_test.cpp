@@ -184,7 +184,9 @@ TEST(TextEncodeByScript, TellsWhereWhatItCountedStands) {
   for (const Case& c : {
            // The first U+FFFD is what a line says ? means.
            Case{"fffd_after_a_meant_one", "?=&#xFFFD;", "?\xEF\xBF\xBD", kFFFD + kFFFD, {{3, 6}}},
-           Case{"unicode_sides", "A=B\nB=A\nC=C\nx=y", "xAyBC", "y" + kFFFD + kFFFD + "AC", {{1, 4}, {4, 7}}},
+           // Stretches that touch are one.
+           Case{"unicode_sides", "A=B\nB=A\nC=C\nx=y", "xAyBC", "y" + kFFFD + kFFFD + "AC", {{1, 7}}},
+           Case{"apart", "A=B\nB=A\nC=C\nx=y", "AxA", kFFFD + "y" + kFFFD, {{0, 3}, {4, 7}}},
            Case{"marker_after_a_decomposition", "&#x80;=&#xC4;\n?=&#xFFFD;", "\x80\x99", U({0x41, 0x308}) + "?",
                 {{3, 4}}},
        }) {
