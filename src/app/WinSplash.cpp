@@ -10,6 +10,7 @@
 #include "helpers/TallowbyStuff.h"
 #include "helpers/WenlosHandyStuff.h"
 #include "helpers/WinErrList.h"
+#include "platform/OpenFolder.h"
 #include "quibbet/Quibbet.h"
 #include "settings/WinSettings.h"
 
@@ -170,7 +171,7 @@ void WinSplash::FileListButton() {
   // cannot be read, and the Feedback list opened above is still ended.
   if (BetterConverter::RanOutOfMemory([&] { s = FileListButtonSub(f); })) {
     s = String::FromUTF8("Can't read file: " + WenlosHandyStuff::UnixPath(*f, 0) + std::string(EndOfLine) +
-                         FileList::kNoMemory);
+                         kNoMemoryToRead);
   }
   if (!s.IsEmpty()) TallowbyStuff::LogErrWin(s);
   WinErrList::Shared()->EndList(String());

@@ -182,7 +182,7 @@ std::optional<std::string> ReadOpenFile(int fd, int64_t count, struct stat* stOu
     if (want > bytes.max_size()) throw std::bad_alloc();
     ResizeLarge(bytes, static_cast<size_t>(want));
   } catch (const std::bad_alloc&) {
-    Fail(why, "The file is too large");
+    Fail(why, kNoMemoryToRead);
     return std::nullopt;
   }
   size_t got = 0;

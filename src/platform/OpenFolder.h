@@ -114,8 +114,11 @@ class OpenFolder {
 // everyone else had. False with errno set when the bits or the ACL cannot be set.
 bool TakeAfter(int fd, const struct stat& like, const AccessAcl& acl = {});
 
-// Reads count bytes (all for -1) of the open regular file; nullopt when it is not one, is too large or
-// is read short. *st receives its status when given.
+// Why a file could not be read whole: its bytes do not fit in memory.
+inline constexpr const char* kNoMemoryToRead = "There is not enough memory to read it.";
+
+// Reads count bytes (all for -1) of the open regular file; nullopt when it is not one, does not fit in
+// memory (kNoMemoryToRead) or is read short. *st receives its status when given.
 std::optional<std::string> ReadOpenFile(int fd, int64_t count, struct stat* st, std::string* why);
 
 // rename(2) of fromDir/from to toDir/to that never replaces an existing entry; 0 or an errno value.

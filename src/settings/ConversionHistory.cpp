@@ -52,7 +52,7 @@ bool ConversionHistory::LoadFile(const FolderItem& file, std::string* whyNot) {
   ::close(fd);
   if (!text) return false;
   if (BetterConverter::RanOutOfMemory([&] { Load(*text); })) {
-    *whyNot = kNoMemory;
+    *whyNot = kNoMemoryToRead;
     return false;
   }
   return true;

@@ -14,9 +14,6 @@ class ConversionHistory {
   // An OK trims the history to this many rows; a longer file keeps all its rows until then.
   static constexpr size_t kMaxRows = 8;
 
-  // The reason given for a history file whose rows do not fit in memory.
-  static constexpr const char* kNoMemory = "There is not enough memory to read it.";
-
   // The rows of the history file's text, each one skipped that equals an earlier row. When they do not
   // fit in memory, std::bad_alloc leaves the rows as they were.
   void Load(std::string_view fileText);

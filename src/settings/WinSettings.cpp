@@ -10,6 +10,7 @@
 #include "helpers/WenlosHandyStuff.h"
 #include "helpers/WenlosHandyStuffQt.h"
 #include "helpers/XButton.h"
+#include "platform/OpenFolder.h"
 #include "platform/Reporter.h"
 #include "quibbet/Quibbet.h"
 #include "settings/ConversionPreview.h"
@@ -610,7 +611,7 @@ void WinSettings::InitHistory() {
   if (historyRead_ && BetterConverter::RanOutOfMemory([&] { ShowHistory(); })) {
     history_ = ConversionHistory();
     historyRead_ = false;
-    whyNot = ConversionHistory::kNoMemory;
+    whyNot = kNoMemoryToRead;
   }
   if (!historyRead_) {
     ShowHistory();

@@ -2,6 +2,7 @@
 
 #include "engine/BetterConverter.h"
 #include "helpers/WenlosHandyStuff.h"
+#include "platform/OpenFolder.h"
 #include "quibbet/Quibbet.h"
 #include "quibbet/QuibbetFields.h"
 
@@ -50,7 +51,7 @@ Result Read(const FolderItem& listFile, const std::optional<FolderItem>& home) {
   } else if (BetterConverter::RanOutOfMemory([&] { r = Resolve(Quibbet(contents->View()), home); })) {
     // What was resolved so far went with the unwinding; a part of the list is not added either.
     r = Result();
-    r.failure = cantRead + std::string(EndOfLine) + kNoMemory;
+    r.failure = cantRead + std::string(EndOfLine) + kNoMemoryToRead;
   }
   return r;
 }

@@ -18,9 +18,6 @@ namespace FileList {
 // folder on the way that is a file).
 std::optional<FolderItem> LinePath(std::string_view line, const std::optional<FolderItem>& home);
 
-// The reason given for a list file whose lines do not fit in memory.
-inline constexpr const char* kNoMemory = "There is not enough memory to read it.";
-
 struct Result {
   std::vector<FolderItem> items;      // the lines that name something that exists, in order
   std::vector<std::string> messages;  // one per line that names nothing
