@@ -41,6 +41,27 @@ class Pipeline : public testing::Test {
   static void TearDownTestSuite() { BES::Release(); }
 };
 
+// A conversion between two entries with its line and post processing: the bytes it gives and its count.
+struct Counted {
+  const char* label;
+  BetterEncodingPtr from, to;
+  int32_t line, post;
+  std::string input, expected;
+  int64_t replacements;
+};
+
+void ExpectConverts(const Counted& c) {
+  BetterConverter conv(c.from, c.to);
+  conv.LineProcessType = c.line;
+  conv.PostProcessType = c.post;
+  BetterConvResult result;
+  result.Data = String(c.input);
+  conv.Convert(result);
+  EXPECT_FALSE(result.HasError()) << c.label << ": " << result.ErrMsg.ToUTF8();
+  EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(c.expected)) << c.label;
+  EXPECT_EQ(result.Replacements, c.replacements) << c.label;
+}
+
 struct Row {
   const char* label;
   const char* from;
@@ -396,35 +417,20 @@ TEST_F(Pipeline, CustomTargetsCountWhatTheyCouldNotWrite) {
   auto xml = std::make_shared<BetterEncoding>(
       std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities")));
   const std::string kLost = "\xEF\xBF\xBD\xEF\xBF\xBD";  // the two bytes of a combining mark
-  struct Case {
-    const char* label;
-    BetterEncodingPtr from, to;
-    int32_t line, post;
-    std::string input, expected;
-    int64_t replacements;
-  };
-  for (const Case& c : {
-           Case{"utf8", E("UTF-8"), letters, 0, 0, "h\xC3\xA9llo w\xC3\xB6rld",
+  for (const Counted& c : {
+           Counted{"utf8", E("UTF-8"), letters, 0, 0, "h\xC3\xA9llo w\xC3\xB6rld",
                 "he" + kLost + "llo wo" + kLost + "rld", 2},
-           Case{"utf16le_with_mark", E("UTF-16-LE"), letters, 0, 1,
+           Counted{"utf16le_with_mark", E("UTF-16-LE"), letters, 0, 1,
                 B("\xFF\xFE" "h\0\xE9\0l\0l\0o\0 \0w\0\xF6\0r\0l\0d\0"),
                 "he" + kLost + "llo wo" + kLost + "rld", 2},
-           Case{"latin1_with_lines", E("latin1"), letters, 2, 0, "h\xE9llo\r\nw\xF6rld",
+           Counted{"latin1_with_lines", E("latin1"), letters, 2, 0, "h\xE9llo\r\nw\xF6rld",
                 "he" + kLost + "llo\nwo" + kLost + "rld", 2},
-           Case{"composed_first", E("UTF-8"), letters, 0, 3, "he\xCC\x81llo", "he" + kLost + "llo", 1},
-           Case{"emoji_and_euro", E("UTF-16"), letters, 0, 0, B("\xD8\x3D\xDE\0\x20\xAC\0a"),
+           Counted{"composed_first", E("UTF-8"), letters, 0, 3, "he\xCC\x81llo", "he" + kLost + "llo", 1},
+           Counted{"emoji_and_euro", E("UTF-16"), letters, 0, 0, B("\xD8\x3D\xDE\0\x20\xAC\0a"),
                 "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "a", 2},
-           Case{"xml_entities", E("UTF-8"), xml, 0, 0, "h\xC3\xA9\xF0\x9F\x98\x80", "&#x68;&#xE9;&#x1F600;", 0},
+           Counted{"xml_entities", E("UTF-8"), xml, 0, 0, "h\xC3\xA9\xF0\x9F\x98\x80", "&#x68;&#xE9;&#x1F600;", 0},
        }) {
-    BetterConverter conv(c.from, c.to);
-    conv.LineProcessType = c.line;
-    conv.PostProcessType = c.post;
-    BetterConvResult result;
-    result.Data = String(c.input);
-    conv.Convert(result);
-    EXPECT_FALSE(result.HasError()) << c.label << ": " << result.ErrMsg.ToUTF8();
-    EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(c.expected)) << c.label;
-    EXPECT_EQ(result.Replacements, c.replacements) << c.label;
+    ExpectConverts(c);
   }
   ExpectTheCountOfTheLastConversion(BetterConverter(E("UTF-8"), letters), "\xC3\xA9");
 }
@@ -498,43 +504,28 @@ TEST_F(Pipeline, CustomTargetsLeaveOutWhatTheSourceCounted) {
       std::make_shared<XMLEntitiesConverter>(Quibbet(""), String("XML Entities")));
   const std::string kFFFD = "\xEF\xBF\xBD";
   const std::string kLostAlpha = kFFFD + kFFFD;  // the two bytes of alpha
-  struct Case {
-    const char* label;
-    BetterEncodingPtr from, to;
-    int32_t line, post;
-    std::string input, expected;
-    int64_t replacements;
-  };
-  for (const Case& c : {
-           Case{"fffd_in_context_and_a_lost_alpha", alphaSource, pairTarget, 0, 0, "abc", "q" + kLostAlpha, 2},
-           Case{"fffd_in_context", alphaSource, pairTarget, 0, 0, "ab", "q", 1},
-           Case{"fffd_alone_not_written", alphaSource, pairTarget, 0, 0, "b", kFFFD + kFFFD + kFFFD, 1},
-           Case{"letter_lost_with_the_fffd", alphaSource, betaTarget, 0, 0, "ab", "b?", 2},
-           Case{"fffd_written_alone", alphaSource, betaTarget, 0, 0, "bc", "?" + kLostAlpha, 2},
-           Case{"marker_lost_with_a_letter", markerSource, qTarget, 0, 0, "x\x99", "x?", 2},
-           Case{"marker_in_context", markerSource, qTarget, 0, 0, "\x99x", "?x", 1},
+  for (const Counted& c : {
+           Counted{"fffd_in_context_and_a_lost_alpha", alphaSource, pairTarget, 0, 0, "abc", "q" + kLostAlpha, 2},
+           Counted{"fffd_in_context", alphaSource, pairTarget, 0, 0, "ab", "q", 1},
+           Counted{"fffd_alone_not_written", alphaSource, pairTarget, 0, 0, "b", kFFFD + kFFFD + kFFFD, 1},
+           Counted{"letter_lost_with_the_fffd", alphaSource, betaTarget, 0, 0, "ab", "b?", 2},
+           Counted{"fffd_written_alone", alphaSource, betaTarget, 0, 0, "bc", "?" + kLostAlpha, 2},
+           Counted{"marker_lost_with_a_letter", markerSource, qTarget, 0, 0, "x\x99", "x?", 2},
+           Counted{"marker_in_context", markerSource, qTarget, 0, 0, "\x99x", "?x", 1},
            // Shift_JIS 0xFF is undefined and 83 BF is alpha.
-           Case{"legacy_source", E("sjis"), pairTarget, 0, 0, "b\xFF\x83\xBF", "q" + kLostAlpha, 2},
-           Case{"run_of_undefined_bytes", E("sjis"), pairTarget, 0, 0, "b\xFF\xFF" "c", "q" + kFFFD + kFFFD + kFFFD + "c",
+           Counted{"legacy_source", E("sjis"), pairTarget, 0, 0, "b\xFF\x83\xBF", "q" + kLostAlpha, 2},
+           Counted{"run_of_undefined_bytes", E("sjis"), pairTarget, 0, 0, "b\xFF\xFF" "c", "q" + kFFFD + kFFFD + kFFFD + "c",
                 2},
-           Case{"legacy_target", alphaSource, E("cp1252"), 0, 0, "abc", "b??", 2},
-           Case{"xml_entities_target", E("sjis"), xml, 0, 0, "b\xFF", "&#x62;&#xFFFD;", 1},
+           Counted{"legacy_target", alphaSource, E("cp1252"), 0, 0, "abc", "b??", 2},
+           Counted{"xml_entities_target", E("sjis"), xml, 0, 0, "b\xFF", "&#x62;&#xFFFD;", 1},
            // The line endings made before the target move the U+FFFD.
-           Case{"fffd_after_line_endings", alphaSource, pairTarget, 2, 0, "\r\nbc",
+           Counted{"fffd_after_line_endings", alphaSource, pairTarget, 2, 0, "\r\nbc",
                 "\n" + kFFFD + kFFFD + kFFFD + kLostAlpha, 2},
            // Composing moves it too; the accent of e is lost.
-           Case{"fffd_after_composing", custom("a=b\nc=&#x3B1;\ne=&#xE9;"), pairTarget, 0, 3, "ebc",
+           Counted{"fffd_after_composing", custom("a=b\nc=&#x3B1;\ne=&#xE9;"), pairTarget, 0, 3, "ebc",
                 "e\xEF\xBF\xBD\xEF\xBF\xBD" + kFFFD + kFFFD + kFFFD + kLostAlpha, 3},
        }) {
-    BetterConverter conv(c.from, c.to);
-    conv.LineProcessType = c.line;
-    conv.PostProcessType = c.post;
-    BetterConvResult result;
-    result.Data = String(c.input);
-    conv.Convert(result);
-    EXPECT_FALSE(result.HasError()) << c.label << ": " << result.ErrMsg.ToUTF8();
-    EXPECT_EQ(HexOf(result.Data.Bytes()), HexOf(c.expected)) << c.label;
-    EXPECT_EQ(result.Replacements, c.replacements) << c.label;
+    ExpectConverts(c);
   }
 }
 
