@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -144,7 +143,6 @@ bool FolderItem::ReadListing() const {
   }
   names->reserve(entries->size());
   for (OpenFolder::Listed& e : *entries) names->push_back(std::move(e.name));
-  std::sort(names->begin(), names->end());
   return true;
 }
 

@@ -106,9 +106,13 @@ std::optional<std::vector<OpenFolder::Listed>> ListEntries(int folderFd, std::st
     if (!e) {
       const int err = errno;
       ::closedir(dir);
-      if (err == 0) return entries;
-      FailErrno(why, err);
-      return std::nullopt;
+      if (err != 0) {
+        FailErrno(why, err);
+        return std::nullopt;
+      }
+      std::sort(entries.begin(), entries.end(),
+                [](const OpenFolder::Listed& a, const OpenFolder::Listed& b) { return a.name < b.name; });
+      return entries;
     }
     std::string_view n = e->d_name;
     if (n != "." && n != "..") entries.push_back({std::string(n), e->d_type});
@@ -127,8 +131,6 @@ bool Stayed(std::string* why, const std::string& shown, const std::string& reaso
 void DeleteEntriesOf(int folderFd, const std::string& shown, std::string* why, std::string* listingFailed) {
   std::optional<std::vector<OpenFolder::Listed>> entries = ListEntries(folderFd, listingFailed);
   if (!entries) return;
-  std::sort(entries->begin(), entries->end(),
-            [](const OpenFolder::Listed& a, const OpenFolder::Listed& b) { return a.name < b.name; });
   for (auto it = entries->rbegin(); it != entries->rend(); ++it)
     DeleteEntryAt(folderFd, it->name, shown + "/" + it->name, why);
 }

@@ -61,8 +61,8 @@ class OpenFolder {
     std::string name;
     unsigned char type;
   };
-  // Every entry of the folder but "." and "..", in the order the system gives them. nullopt with the
-  // reason when the folder may not be listed or the listing fails part-way: never a short listing.
+  // Every entry of the folder but "." and "..", sorted by name bytes. nullopt with the reason when the
+  // folder may not be listed or the listing fails part-way: never a short listing.
   std::optional<std::vector<Listed>> List(std::string* why) const;
 
   // The sub-folder of that name, never reached through a link. With create it is made when missing

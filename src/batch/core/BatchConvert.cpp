@@ -116,7 +116,8 @@ String BatchFiles::MakeDirName(const BetterEncoding& enc) const {
   return Utf8("Tallowby_" + shortName);
 }
 
-std::optional<BatchFiles::ListedFile> BatchFiles::ReadListed(int64_t index, int64_t count, bool log) const {
+std::optional<BatchFiles::ListedFile> BatchFiles::ReadListed(int64_t index, int64_t count, bool log,
+                                                            bool forNewFile) const {
   if (index < 0 || index >= Count()) return std::nullopt;
   // Unlogged, a file that is gone is only passed over: the run that follows names it once.
   std::optional<FolderItem> f = log ? TryGetFile(index) : std::optional<FolderItem>(File(index));
@@ -127,8 +128,8 @@ std::optional<BatchFiles::ListedFile> BatchFiles::ReadListed(int64_t index, int6
   struct stat st{};
   AccessAcl acl;
   std::optional<std::string> bytes;
-  // The ACL comes with the bytes, from the very file read, for a new file that stands for it.
-  if (folder) bytes = folder->Read(f->NameBytes(), count, &st, &why, id.file, &acl);
+  // The ACL comes with the bytes, from the very file read.
+  if (folder) bytes = folder->Read(f->NameBytes(), count, &st, &why, id.file, forNewFile ? &acl : nullptr);
   if (!bytes) {
     // Unreadable is not empty: such a file is never worked on as if it held nothing.
     if (log) TallowbyStuff::LogErrWin(Utf8("Can't read file: " + WenlosHandyStuff::UnixPath(*f, 0) + Eol() + why));
@@ -157,7 +158,7 @@ void BatchFiles::ConvertAll(const BetterConverter& converter, const std::functio
   const String dirName = MakeDirName(*converter.pTo);
   // One row: false when the run must end (an original that could not be moved).
   auto convertRow = [&](int64_t i) {
-    std::optional<ListedFile> file = ReadListed(i, -1, true);
+    std::optional<ListedFile> file = ReadListed(i, -1, true, true);
     if (!file || file->r.Data.IsEmpty()) return true;
     BetterConvResult& r = file->r;
     converter.Convert(r);

@@ -249,8 +249,6 @@ bool BatchFiles::WalkFolder(const FolderItem& folder, const OpenFolder& opened, 
     LogCantRead(folder, why);
     return false;
   }
-  std::sort(listed->begin(), listed->end(),
-            [](const OpenFolder::Listed& a, const OpenFolder::Listed& b) { return a.name < b.name; });
   const std::string base = folder.Path() == "/" ? std::string() : folder.Path();
   for (auto it = listed->rbegin(); it != listed->rend(); ++it) {
     Kind kind;

@@ -102,8 +102,9 @@ class BatchFiles {
     AccessAcl acl;
   };
   // The first count bytes (all for -1) of the row's file, read in its listed folder; nullopt when it is
-  // gone, cannot be read or is no longer the one listed (each logged with log).
-  std::optional<ListedFile> ReadListed(int64_t index, int64_t count, bool log) const;
+  // gone, cannot be read or is no longer the one listed (each logged with log). With forNewFile the
+  // file's access ACL is read too, for a new file that stands for it; else acl stays none.
+  std::optional<ListedFile> ReadListed(int64_t index, int64_t count, bool log, bool forNewFile = false) const;
   // Writes data for the file under the side folder's rules: into the side folder, or in move mode in the
   // original's place after the original went into the side folder. Every failure is logged, and a
   // failure leaves the original as it was; Aborted when an original could not be moved.

@@ -37,7 +37,7 @@ String BatchFiles::Repair(const std::function<void()>& next) const {
   int64_t repaired = 0;
   for (int64_t i = Count() - 1; i >= 0; --i) {
     Row(File(i), "Can't repair file: ", [&] {
-      std::optional<ListedFile> file = ReadListed(i, -1, true);
+      std::optional<ListedFile> file = ReadListed(i, -1, true, true);
       if (!file) return;
       Quibbet q(file->r.Data.View());
       if (q.Verify() > 0) {
